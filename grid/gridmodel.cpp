@@ -817,6 +817,9 @@ void GridModel::setGrouping(std::vector<int> columns) {
             std::find(grouping.begin(), grouping.end(), column) == grouping.end())
             grouping.push_back(column);
     d_->grouping = std::move(grouping);
+    // A new grouping starts collapsed, whatever a Full Expand or an export
+    // did to the one before.
+    d_->expandedByDefault = false;
     d_->toggled.clear();
     d_->caches.toggledRanks.reset();
     d_->caches.permutationValid = false;
