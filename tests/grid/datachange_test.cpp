@@ -67,8 +67,8 @@ TEST(DataChange, RowsChangedWithoutAnySignalAreListedAtTheNextLook) {
 // moment, and come back in another order, some of them changed.
 TEST(DataChange, AReopenedSourceKeepsTheFocusedAndTheBookmarkedRecord) {
     ReopeningSource source(documentColumns());
-    addDocuments(source, {document("Alfa SRL", 1), document("Beta SA", 2),
-                          document("Gamma", 3), document("Delta", 4)});
+    addDocuments(source, {document("Alfa SRL", 1), document("Beta SA", 2), document("Gamma", 3),
+                          document("Delta", 4)});
     grid::GridModel model(source);
     source.model = &model;
     model.setLocale(usLocale());

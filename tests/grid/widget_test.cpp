@@ -2,13 +2,12 @@
 // the navigator, row colours and editing with the grid's own confirmation.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 #include "core/errors.h"
 #include "data/gridstyle.h"
