@@ -32,7 +32,7 @@ class TfCurrency : public QDialog {
     // Runs each time the picker becomes visible: re-reads or opens the list.
     void FormShow();
     // The code of the current row, opening the list first if needed; empty
-    // when the list has no row.
+    // when the list has no row or the filter row hides them all.
     QString chosenCode();
 
   protected:

@@ -6,6 +6,7 @@
 
 #include "agingfixture.h"
 #include "core/dispatch.h"
+#include "grid/datagrid.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"
@@ -66,6 +67,37 @@ TEST_F(PickerTest, OkHandsOverTheFocusedCodeAndTheCloseBoxNothing) {
                 if (!c.focus.isEmpty()) focusCode(c.focus);
             },
             c.result);
+        EXPECT_EQ(currencyField().text(), c.field);
+    }
+    EXPECT_EQ(dialogs.errors, QStringList());
+}
+
+// The code handed over is the one the user sees focused, also when the
+// filter row hid the row focused before (the focus then moves on, often to
+// the same listed position).
+TEST_F(PickerTest, OkHandsOverTheRowFocusedAfterTheFilterHidTheOneBefore) {
+    struct Case {
+        QString focus;
+        QString filter;
+        QString field;
+    };
+    const Case cases[] = {
+        {u"EUR"_s, u"%d"_s, u"USD"_s},  // "%" keeps EUR, "%d" puts USD in its place
+        {u"USD"_s, u"e%"_s, u"EUR"_s},
+        {u"LEI"_s, u"_s_"_s, u"USD"_s},
+        {u"EUR"_s, u"x%"_s, u""_s},  // nothing listed, nothing chosen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.focus + u" / "_s + c.filter).toStdString());
+        currencyField().setText(u"Lei"_s);
+        pick(
+            [&] {
+                QWidget* filter = fCurrency->cxGrid1->filterEditor(0);
+                typeInto(filter, {});
+                focusCode(c.focus);
+                typeInto(filter, c.filter);
+            },
+            QDialog::Accepted);
         EXPECT_EQ(currencyField().text(), c.field);
     }
     EXPECT_EQ(dialogs.errors, QStringList());
