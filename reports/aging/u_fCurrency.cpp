@@ -97,6 +97,12 @@ void TfCurrency::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) wt::dispatch([this] { FormShow(); });
 }
 
+// A change still pending in the list is saved as the picker closes, as on
+// leaving its row; a refused one is shown and the picker stays open.
+void TfCurrency::done(int result) {
+    if (wt::dispatch([this] { cxGrid1->postRecord(); })) QDialog::done(result);
+}
+
 // Escape does not close the picker: it has no cancel button.
 void TfCurrency::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {

@@ -35,6 +35,9 @@ class TfCurrency : public QDialog {
     // when the list has no row or the filter row hides them all.
     QString chosenCode();
 
+    // Closing, by OK or by the close box, saves a pending change first.
+    void done(int result) override;
+
   protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

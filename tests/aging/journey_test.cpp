@@ -8,13 +8,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "app/u_fMenuTalvor.h"
 #include "grid/datagrid.h"
 #include "grid/filterpopups.h"
+#include "reports/aging/buttonedit.h"
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
+#include "reports/aging/u_fCurrency.h"
 
 using namespace Qt::Literals::StringLiterals;
 using grid::NavigatorButton;
@@ -239,6 +242,85 @@ TEST_F(JourneyTest, ExportBeforeAnySearchAfterAFailedOneAndAfterReopening) {
         exportsRows(0);
         EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
     }
+}
+
+grid::GridModel& currencies() { return fCurrency->cxGrid1DBTableView1; }
+
+QStringList listedCurrencies() {
+    QStringList codes;
+    for (int row = 0; row < currencies().rowCount(); ++row) codes << currencies().cellText(row, 0);
+    return codes;
+}
+
+QString focusedCurrency() {
+    const int row = currencies().focusedRow();
+    return row < 0 ? QString() : currencies().cellText(row, 0);
+}
+
+void clickCurrency(const QString& code, int column) {
+    const int row = int(listedCurrencies().indexOf(code));
+    ASSERT_GE(row, 0) << code.toStdString();
+    QTest::mouseClick(fCurrency->cxGrid1->rowsArea(), Qt::LeftButton, {},
+                      fCurrency->cxGrid1->cellRect(row, column).center());
+}
+
+// Presses the ellipsis button; while the picker shows, act runs, and OK or
+// the close box ends it.
+void pick(FakeDialogs& dialogs, const std::function<void()>& act, bool ok) {
+    dialogs.whileModal = [&](QDialog& picker) {
+        act();
+        if (ok) {
+            QTest::mouseClick(fCurrency->Button1, Qt::LeftButton);
+        } else {
+            picker.close();
+        }
+        return picker.result();
+    };
+    QTest::mouseClick(window().cxButtonEditCurrency->button(), Qt::LeftButton);
+}
+
+TEST_F(JourneyTest, PickerFilteredEditedClosedAndOpenedAgain) {
+    QWidget* codeFilter = nullptr;
+    pick(
+        dialogs,
+        [&] {
+            EXPECT_EQ(listedCurrencies(),
+                      (QStringList{u"DEM"_s, u"EUR"_s, u"GBP"_s, u"LEI"_s, u"USD"_s}));
+            clickCurrency(u"GBP"_s, 0);
+            EXPECT_EQ(focusedCurrency(), u"GBP"_s);
+            codeFilter = fCurrency->cxGrid1->filterEditor(0);
+            typeInto(codeFilter, u"%u%"_s);
+            EXPECT_EQ(listedCurrencies(), (QStringList{u"EUR"_s, u"USD"_s}));
+            EXPECT_EQ(focusedCurrency(), u"EUR"_s);
+        },
+        true);
+    EXPECT_EQ(window().cxButtonEditCurrency->text(), u"EUR"_s);
+
+    pick(
+        dialogs,
+        [&] {
+            EXPECT_EQ(listedCurrencies(), (QStringList{u"EUR"_s, u"USD"_s}))
+                << "the filter stays as the user set it";
+            clickCurrency(u"USD"_s, 1);
+            QTest::keyClick(fCurrency->cxGrid1->rowsArea(), Qt::Key_Space);
+        },
+        false);
+    EXPECT_EQ(window().cxButtonEditCurrency->text(), u"EUR"_s) << "the close box keeps the field";
+    EXPECT_EQ(scalar(u"select discontinued from moneda where moneda = 'USD'"_s), u"t"_s)
+        << "closing saves the change";
+
+    exec(u"insert into moneda (moneda, discontinued) values ('AUD', false)"_s);
+    pick(
+        dialogs,
+        [&] {
+            EXPECT_EQ(listedCurrencies(), (QStringList{u"AUD"_s, u"EUR"_s, u"USD"_s}));
+            typeInto(codeFilter, {});
+            EXPECT_EQ(listedCurrencies().size(), 6);
+            clickCurrency(u"USD"_s, 0);
+        },
+        true);
+    EXPECT_EQ(window().cxButtonEditCurrency->text(), u"USD"_s);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
 }
 
 }  // namespace

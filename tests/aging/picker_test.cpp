@@ -103,6 +103,35 @@ TEST_F(PickerTest, OkHandsOverTheRowFocusedAfterTheFilterHidTheOneBefore) {
     EXPECT_EQ(dialogs.errors, QStringList());
 }
 
+// Closing is leaving the row: a pending change is saved, or shown refused
+// with the picker still open.
+TEST_F(PickerTest, ClosingSavesAPendingChangeOrStaysOpenWhenItIsRefused) {
+    QWidget* rows = fCurrency->cxGrid1->rowsArea();
+    pick(
+        [&] {
+            focusCode(u"LEI"_s);
+            fCurrency->cxGrid1->setFocusedColumn(1);
+            QTest::keyClick(rows, Qt::Key_Space);
+            fCurrency->close();
+            EXPECT_FALSE(fCurrency->isVisible());
+        },
+        QDialog::Rejected);
+    EXPECT_EQ(scalar(u"select discontinued from moneda where moneda = 'LEI'"_s), u"t"_s);
+
+    pick(
+        [&] {
+            QTest::keyClick(rows, Qt::Key_Insert);
+            fCurrency->Button1->click();
+            EXPECT_EQ(dialogs.errors, QStringList{u"Field 'moneda' must have a value."_s});
+            EXPECT_TRUE(fCurrency->isVisible());
+            QTest::keyClick(rows, Qt::Key_Escape);
+            fCurrency->Button1->click();
+            EXPECT_FALSE(fCurrency->isVisible());
+        },
+        QDialog::Accepted);
+    EXPECT_EQ(scalar(u"select count(*) from moneda"_s), u"3"_s);
+}
+
 TEST_F(PickerTest, CtrlEnterInTheFieldOpensThePicker) {
     int shown = 0;
     dialogs.whileModal = [&](QDialog&) {
