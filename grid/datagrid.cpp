@@ -16,6 +16,7 @@
 #include "filterpopups.h"
 #include "format.h"
 #include "gridparts.h"
+#include "navigation.h"
 #include "navigator.h"
 
 namespace grid {
@@ -220,7 +221,7 @@ void DataGrid::navigate(int button) {
     const int page = rows_->visibleRows();
     switch (NavigatorButton(button)) {
         case NavigatorButton::First:
-            return moveFocus(0);
+            return moveFocus(firstRow(model_));
         case NavigatorButton::PriorPage:
             return moveFocusBy(-page);
         case NavigatorButton::Prior:
@@ -230,7 +231,7 @@ void DataGrid::navigate(int button) {
         case NavigatorButton::NextPage:
             return moveFocusBy(page);
         case NavigatorButton::Last:
-            return moveFocus(model_.rowCount() - 1);
+            return moveFocus(lastRecordRow(model_));
         case NavigatorButton::Insert:
             return insertRecord();
         case NavigatorButton::Delete:
@@ -270,19 +271,8 @@ void DataGrid::moveFocus(int listedRow) {
 }
 
 void DataGrid::moveFocusBy(int rows) {
-    const int count = model_.rowCount();
-    if (count == 0 || rows == 0) return;
-    const int step = rows > 0 ? 1 : -1;
-    int target = std::clamp(model_.focusedRow() + rows, 0, count - 1);
-    // Group footers take no focus: go on in the same direction, else back.
-    while (target >= 0 && target < count && model_.row(target).kind == RowKind::GroupFooter)
-        target += step;
-    if (target < 0 || target >= count) {
-        target = std::clamp(target, 0, count - 1);
-        while (target >= 0 && target < count && model_.row(target).kind == RowKind::GroupFooter)
-            target -= step;
-    }
-    if (target >= 0 && target < count) moveFocus(target);
+    const int target = rowsAway(model_, rows);
+    if (rows != 0 && target >= 0) moveFocus(target);
 }
 
 void DataGrid::insertRecord() {

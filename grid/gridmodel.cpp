@@ -38,6 +38,9 @@ struct RecordAnchor {
     int dataRow = -1;
     std::uint64_t generation = 0;  // of the source when taken
     std::vector<QVariant> values;  // in every source column
+    // Where it was found last, so a look-up by values runs once per generation.
+    mutable std::uint64_t resolvedGeneration = 0;
+    mutable int resolvedRow = -1;
 };
 
 // Where the focus was, to find it again after the rows are listed anew: a
@@ -525,13 +528,21 @@ bool GridModel::Impl::hasValues(int dataRow, const std::vector<QVariant>& values
 
 // The record's source row in the data as it is now, -1 when it has none.
 int GridModel::Impl::resolve(const RecordAnchor& anchor) const {
-    const int rows = source.rowCount();
+    const std::uint64_t generation = source.generation();
     if (anchor.dataRow < 0) return -1;
-    if (anchor.generation == source.generation()) return anchor.dataRow;
-    if (anchor.dataRow < rows && hasValues(anchor.dataRow, anchor.values)) return anchor.dataRow;
-    for (int row = 0; row < rows; ++row)
-        if (hasValues(row, anchor.values)) return row;
-    return anchor.dataRow < rows ? anchor.dataRow : -1;
+    if (anchor.generation == generation) return anchor.dataRow;
+    if (anchor.resolvedGeneration == generation) return anchor.resolvedRow;
+    const int rows = source.rowCount();
+    int found = anchor.dataRow < rows ? anchor.dataRow : -1;
+    if (found < 0 || !hasValues(found, anchor.values))
+        for (int row = 0; row < rows; ++row)
+            if (hasValues(row, anchor.values)) {
+                found = row;
+                break;
+            }
+    anchor.resolvedGeneration = generation;
+    anchor.resolvedRow = found;
+    return found;
 }
 
 int GridModel::Impl::listedRowOf(int dataRow) const {
@@ -543,14 +554,12 @@ int GridModel::Impl::listedRowOf(int dataRow) const {
     return -1;
 }
 
-// Taken whenever the focus is placed, so that it describes the focused row
-// in the data it was listed from.
+// Taken whenever the focus is placed, so that it describes the focused row in
+// the data it was listed from. While nothing is listed the last anchor stays:
+// a Search closes the rows before it loads them again.
 void GridModel::Impl::rememberFocus() {
     const int focused = listing.focused;
-    if (focused < 0) {
-        focusAnchor = {};
-        return;
-    }
+    if (focused < 0) return;
     const ListedRow& row = listing.rows[size_t(focused)];
     if (row.kind == RowKind::Data)
         focusAnchor = {row.kind, recordAnchor(row.dataRow), {}};
@@ -558,13 +567,9 @@ void GridModel::Impl::rememberFocus() {
         focusAnchor = {row.kind, {}, valuePathOf(row.group)};
 }
 
-// The anchor's row in the listing; the first row when it is not listed.
+// The anchor's row in the listing, -1 when it is not listed.
 int GridModel::Impl::find(const FocusAnchor& anchor) const {
-    if (listing.rows.empty()) return -1;
-    if (anchor.kind == RowKind::Data) {
-        const int listed = listedRowOf(resolve(anchor.record));
-        return listed >= 0 ? listed : 0;
-    }
+    if (anchor.kind == RowKind::Data) return listedRowOf(resolve(anchor.record));
     for (int i = 0; i < int(listing.rows.size()); ++i) {
         const ListedRow& row = listing.rows[size_t(i)];
         if (row.kind == anchor.kind && int(anchor.path.size()) == row.level + 1 &&
@@ -572,14 +577,16 @@ int GridModel::Impl::find(const FocusAnchor& anchor) const {
             samePath(valuePathOf(row.group), anchor.path))
             return i;
     }
-    return 0;
+    return -1;
 }
 
 // Finds the focus again, and the bookmarked record; true when the focus moved.
+// A focused row no longer listed gives the focus to the first row.
 bool GridModel::Impl::placeFocus() {
     const int before = listing.focused;
-    listing.focused = find(focusAnchor);
-    if (bookmark && bookmark->generation != source.generation()) {
+    const int found = find(focusAnchor);
+    listing.focused = found >= 0 ? found : listing.rows.empty() ? -1 : 0;
+    if (bookmark && bookmark->generation != source.generation() && source.rowCount() > 0) {
         const int row = resolve(*bookmark);
         bookmark = row >= 0 ? std::optional(recordAnchor(row)) : std::nullopt;
     }
@@ -810,6 +817,9 @@ void GridModel::setGrouping(std::vector<int> columns) {
             std::find(grouping.begin(), grouping.end(), column) == grouping.end())
             grouping.push_back(column);
     d_->grouping = std::move(grouping);
+    // A new grouping starts collapsed, whatever a Full Expand or an export
+    // did to the one before.
+    d_->expandedByDefault = false;
     d_->toggled.clear();
     d_->caches.toggledRanks.reset();
     d_->caches.permutationValid = false;
@@ -956,10 +966,10 @@ void GridModel::setFocusedRow(int listedRow) {
     d_->catchUp();
     const int count = rowCount();
     const int focused = count == 0 ? -1 : std::clamp(listedRow, 0, count - 1);
-    if (focused == d_->listing.focused) return;
+    const bool moved = focused != d_->listing.focused;
     d_->listing.focused = focused;
-    d_->rememberFocus();
-    emit focusedRowChanged(focused);
+    d_->rememberFocus();  // also on the row shown focused for a record not listed
+    if (moved) emit focusedRowChanged(focused);
 }
 
 int GridModel::focusedDataRow() const {

@@ -102,7 +102,8 @@ class GridModel : public QObject {
     void clickSort(int column, bool add);
 
     // Grouping: nested in the order given. Groups are ordered by their value,
-    // descending when that column is sorted descending.
+    // descending when that column is sorted descending. Every new grouping
+    // starts with its groups collapsed.
     void setGrouping(std::vector<int> columns);
     const std::vector<int>& grouping() const;
     // Puts a column into the grouping at a position (moving it when grouped).

@@ -9,6 +9,7 @@
 #include "core/dispatch.h"
 #include "glyphs.h"
 #include "gridparts.h"
+#include "navigation.h"
 
 namespace grid {
 
@@ -301,10 +302,10 @@ void RowsView::handleKey(QKeyEvent* event) {
         case Qt::Key_PageDown:
             return grid_.moveFocusBy(visibleRows());
         case Qt::Key_Home:
-            if (control || grid_.wholeRow_) return grid_.moveFocus(0);
+            if (control || grid_.wholeRow_) return grid_.moveFocus(grid::firstRow(model));
             return moveAcross(-int(grid_.geometry().spans.size()));
         case Qt::Key_End:
-            if (control || grid_.wholeRow_) return grid_.moveFocus(model.rowCount() - 1);
+            if (control || grid_.wholeRow_) return grid_.moveFocus(grid::lastRecordRow(model));
             return moveAcross(int(grid_.geometry().spans.size()));
         case Qt::Key_Left:
             return moveAcross(-1);

@@ -60,7 +60,30 @@ TEST(DataChange, RowsChangedWithoutAnySignalAreListedAtTheNextLook) {
 
     EXPECT_EQ(listing(*grid.model),
               (std::vector<std::string>{"G0 Curr. : EUR", "D1 2", "D1 1", "D1 0", "F0"}));
-    EXPECT_EQ(grid.model->navigatorText(), "1 of 3");
+    EXPECT_EQ(grid.model->navigatorText(), "1 of 3") << "the group row keeps the focus";
+}
+
+// A Search closes the report and runs it again: the rows are gone for a
+// moment, and come back in another order, some of them changed.
+TEST(DataChange, AReopenedSourceKeepsTheFocusedAndTheBookmarkedRecord) {
+    ReopeningSource source(documentColumns());
+    addDocuments(source, {document("Alfa SRL", 1), document("Beta SA", 2), document("Gamma", 3),
+                          document("Delta", 4)});
+    grid::GridModel model(source);
+    source.model = &model;
+    model.setLocale(usLocale());
+    model.setColumns(documentGridColumns());
+    model.setFocusedRow(1);  // Beta SA
+    model.saveBookmark();
+    model.setFocusedRow(2);  // Gamma
+
+    source.reopenWith({});
+    EXPECT_EQ(model.focusedRow(), -1);
+    source.reopenWith({document("Delta", 4), document("Gamma", 3), document("Epsilon", 5),
+                       document("Beta SA", 2)});
+
+    EXPECT_EQ(model.focusedDataRow(), 1) << "Gamma";
+    EXPECT_EQ(model.bookmarkedRow(), 3) << "Beta SA";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // positions, focus and the navigator's information panel.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fixtures.h"
 
 using namespace gridtest;
@@ -72,6 +74,28 @@ TEST(Grouping, ListsGroupRowsDataAndFootersNested) {
     EXPECT_EQ(listing(*grid.model)[1], "G1 Partner : alfa");
     grid.model->collapseAll();
     EXPECT_EQ(grid.model->rowCount(), 4);
+}
+
+// A Full Expand, or an export, which expands every group, is for the grouping
+// of the time: a grouping made afterwards starts collapsed like any other.
+TEST(Grouping, ANewGroupingStartsCollapsedAfterAFullExpand) {
+    const std::vector<std::pair<const char*, std::function<void(grid::GridModel&)>>> regroupings = {
+        {"another column", [](grid::GridModel& model) { model.setGrouping({Partner}); }},
+        {"a second level", [](grid::GridModel& model) { model.groupBy(Partner, 1); }},
+        {"a level taken out",
+         [](grid::GridModel& model) {
+             model.groupBy(Partner, 0);
+             model.expandAll();
+             model.ungroup(Partner, -1);
+         }},
+    };
+    for (const auto& [name, regroup] : regroupings) {
+        DocumentGrid grid(documents());
+        grid.model->setGrouping({Currency});
+        grid.model->expandAll();
+        regroup(*grid.model);
+        EXPECT_EQ(listedDataRows(*grid.model), std::vector<int>{}) << name;
+    }
 }
 
 TEST(Grouping, OrdersGroupsDescendingWhenTheirColumnIsSortedSo) {

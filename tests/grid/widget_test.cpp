@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 #include "core/errors.h"
 #include "data/gridstyle.h"
@@ -186,6 +187,29 @@ TEST(Navigator, MovesTheFocusAndShowsWhereItIs) {
     EXPECT_EQ(shown.info(), "3 of 4");
     QTest::keyClick(shown.widget->rowsArea(), Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(shown.info(), "1 of 4");
+}
+
+// Grouped by currency: EUR (rows 0 and 3), then LEI (1 and 2); the last
+// record is row 2, also when its group is collapsed, never a group footer.
+TEST(Navigator, LastAndTheEndKeysGoToTheLastRecordOfGroupedRows) {
+    const std::vector<std::pair<const char*, std::function<void(Shown&)>>> ways = {
+        {"Last", [](Shown& shown) { shown.button(NavigatorButton::Last)->click(); }},
+        {"End", [](Shown& shown) { QTest::keyClick(shown.widget->rowsArea(), Qt::Key_End); }},
+        {"Ctrl+End",
+         [](Shown& shown) {
+             QTest::keyClick(shown.widget->rowsArea(), Qt::Key_End, Qt::ControlModifier);
+         }},
+    };
+    for (const auto& [name, go] : ways)
+        for (const bool expanded : {false, true}) {
+            Shown shown;
+            grid::GridModel& model = *shown.grid.model;
+            model.setGrouping({Currency});
+            if (expanded) model.expandAll();
+            go(shown);
+            EXPECT_EQ(shown.info(), "4 of 4") << name << (expanded ? ", expanded" : "");
+            EXPECT_EQ(model.focusedDataRow(), 2) << name << (expanded ? ", expanded" : "");
+        }
 }
 
 TEST(Navigator, DisablesTheDataChangingButtonsOnAReadOnlySource) {
