@@ -79,7 +79,13 @@ TEST_F(JourneyTest, GroupCollapseFilterSearchAgainThenExportWritesWhatTheGridLis
     EXPECT_EQ(filterCellText(u"Curr."_s), u"eur"_s);
     const DatabaseAnswer answer = databaseAnswer(u"moneda = 'EUR'"_s, u"4.95"_s);
     ASSERT_FALSE(answer.documents.isEmpty());
-    EXPECT_EQ(view().recordCount(), answer.documents.size());
+    expectFooterShows(answer);
+    EXPECT_EQ(listedDocuments(), QStringList()) << "collapsed groups stay collapsed";
+    press(NavigatorButton::Last);
+    EXPECT_EQ(view().focusedDataRow(), view().row(view().focusedRow()).dataRow);
+    EXPECT_GE(view().focusedDataRow(), 0) << "Last lands on a document, not on a footer";
+    EXPECT_EQ(listedDocuments().last(), answer.documents.last());
+    EXPECT_EQ(navigatorText(), u"%1 of %1"_s.arg(answer.documents.size()));
 
     const QJsonObject book = exportWorkbook();
     // The export expands every group, writes what the grid then lists, and
@@ -140,6 +146,12 @@ TEST_F(JourneyTest, SortHeaderFilterRefreshAndLast) {
     EXPECT_EQ(listedDocuments().last(), refreshed.documents.last());
     EXPECT_EQ(view().focusedDataRow(), view().row(view().rowCount() - 1).dataRow);
     EXPECT_EQ(navigatorText(), u"%1 of %1"_s.arg(refreshed.documents.size()));
+
+    // A new Search keeps the sort, the filter and the focused document.
+    QTest::mouseClick(window().Button2, Qt::LeftButton);
+    expectGridShows(refreshed);
+    EXPECT_EQ(navigatorText(), u"%1 of %1"_s.arg(refreshed.documents.size()));
+    EXPECT_EQ(view().focusedRow(), view().rowCount() - 1);
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
 }
 
