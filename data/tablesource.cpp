@@ -177,4 +177,8 @@ void TableSource::remove(int row) {
     query_.deleteCurrent();
 }
 
-void TableSource::refresh() { query_.refresh(); }
+// Re-reads the rows shown; a closed query shows none and stays closed until
+// its owner opens it.
+void TableSource::refresh() {
+    if (query_.isOpen()) query_.refresh();
+}

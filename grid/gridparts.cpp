@@ -355,6 +355,19 @@ QWidget* FilterRowBar::makeEditor(int column) {
     return text;
 }
 
+namespace {
+
+// The grid is one stop in its window's Tab order: a filter-row cell takes
+// the focus by a click.
+void takeFocusByClickOnly(QWidget* editor) {
+    QList<QWidget*> parts = editor->findChildren<QWidget*>();
+    parts << editor;
+    for (QWidget* part : parts)
+        if (part->focusPolicy() & Qt::TabFocus) part->setFocusPolicy(Qt::ClickFocus);
+}
+
+}  // namespace
+
 void FilterRowBar::syncColumns() {
     std::vector<FieldType> types;
     for (int column = 0; column < grid_.model().columnCount(); ++column)
@@ -363,8 +376,10 @@ void FilterRowBar::syncColumns() {
     types_ = std::move(types);
     for (auto& [column, editor] : editors_) delete editor;
     editors_.clear();
-    for (int column = 0; column < int(types_.size()); ++column)
+    for (int column = 0; column < int(types_.size()); ++column) {
         editors_[column] = makeEditor(column);
+        takeFocusByClickOnly(editors_[column]);
+    }
     place();
     showValues();
 }

@@ -65,6 +65,10 @@ void DateEdit::keyPressEvent(QKeyEvent* event) {
     QDateEdit::keyPressEvent(event);
 }
 
+// Tab leaves the editor, as it leaves every other field of the window; the
+// arrow keys move between day, month and year.
+bool DateEdit::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
+
 void DateEdit::mousePressEvent(QMouseEvent* event) {
     QDateEdit::mousePressEvent(event);
     // An empty editor opens its calendar on the current month.

@@ -1,6 +1,7 @@
 #pragma once
 // A date editor with a calendar drop-down that may also be emptied: Delete or
-// Backspace over the whole text, or "Clear" in its menu, leaves no date.
+// Backspace over the whole text, or "Clear" in its menu, leaves no date. Tab
+// leaves it at once, not section by section.
 #include <QDateEdit>
 
 namespace aging {
@@ -19,6 +20,7 @@ class DateEdit : public QDateEdit {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 

@@ -208,6 +208,9 @@ void TfAccountsPayableReceivableAging::requirePositiveRate(const QString& rate) 
 }
 
 void TfAccountsPayableReceivableAging::storeParameters(const QString& rate) {
+    // A new row left by a refused save stood for an empty table: the table is
+    // read again, so that a row put there since is the one written.
+    if (dsdata_list.state() == pg::RowState::Insert) dsdata_list.close();
     openIfClosed(dsdata_list);
     startEditingParameterRow();
     dsdata_list.setValue(u"data_sf"_s, dateOrNull(*cxDateEdit1));

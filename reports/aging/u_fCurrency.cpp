@@ -48,7 +48,11 @@ void TfCurrency::createGrid() {
         {u"currency"_s, u"moneda"_s, 85, u"cxGrid1DBTableView1moneda"_s},
         {u"discontinued"_s, u"discontinued"_s, 85, u"cxGrid1DBTableView1discontinued"_s},
     });
+    // A filter that hides the focused row moves the focus without a move of
+    // the user's, sometimes to the same listed position: follow both.
     connect(&cxGrid1DBTableView1, &grid::GridModel::focusedRowChanged, this,
+            &TfCurrency::followFocusedRow);
+    connect(&cxGrid1DBTableView1, &grid::GridModel::rowsChanged, this,
             &TfCurrency::followFocusedRow);
     connect(&dsMoneda, &pg::Query::currentRowChanged, this, &TfCurrency::focusCurrentRow);
     cxGrid1 = new grid::DataGrid(cxGrid1DBTableView1, this);
@@ -66,9 +70,10 @@ void TfCurrency::FormShow() {
         dsMoneda.open();
 }
 
+// With every row filtered out the grid focuses none, and none is chosen.
 QString TfCurrency::chosenCode() {
     if (!dsMoneda.isOpen()) dsMoneda.open();
-    if (dsMoneda.currentRow() < 0) return QString();
+    if (dsMoneda.currentRow() < 0 || cxGrid1DBTableView1.focusedRow() < 0) return QString();
     return dsMoneda.asText(u"moneda"_s);
 }
 
@@ -90,6 +95,12 @@ void TfCurrency::focusCurrentRow() {
 void TfCurrency::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) wt::dispatch([this] { FormShow(); });
+}
+
+// A change still pending in the list is saved as the picker closes, as on
+// leaving its row; a refused one is shown and the picker stays open.
+void TfCurrency::done(int result) {
+    if (wt::dispatch([this] { cxGrid1->postRecord(); })) QDialog::done(result);
 }
 
 // Escape does not close the picker: it has no cancel button.

@@ -32,8 +32,11 @@ class TfCurrency : public QDialog {
     // Runs each time the picker becomes visible: re-reads or opens the list.
     void FormShow();
     // The code of the current row, opening the list first if needed; empty
-    // when the list has no row.
+    // when the list has no row or the filter row hides them all.
     QString chosenCode();
+
+    // Closing, by OK or by the close box, saves a pending change first.
+    void done(int result) override;
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 
 #include "data/u_dmCon.h"
 #include "reports/aging/dateedit.h"
@@ -26,6 +27,15 @@ QString databaseForCurrentTest() {
 }
 
 }  // namespace
+
+void typeInto(QWidget* field, const QString& text) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(field, text);
+}
 
 int FakeDialogs::showModal(QDialog& window) {
     window.show();

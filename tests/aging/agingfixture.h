@@ -13,6 +13,7 @@
 #include "core/dialogs.h"
 
 class QDialog;
+class QWidget;
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -44,6 +45,10 @@ class FakeDialogs : public wt::UserDialogs {
     std::optional<QString> saveAnswer;
     std::function<int(QDialog&)> whileModal;
 };
+
+// Replaces a field's text as the user does: a click, Ctrl+A, then each key
+// (Backspace for an empty text).
+void typeInto(QWidget* field, const QString& text);
 
 enum class Data { Fixture, Demo };
 

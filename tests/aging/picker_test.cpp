@@ -6,6 +6,7 @@
 
 #include "agingfixture.h"
 #include "core/dispatch.h"
+#include "grid/datagrid.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"
@@ -69,6 +70,66 @@ TEST_F(PickerTest, OkHandsOverTheFocusedCodeAndTheCloseBoxNothing) {
         EXPECT_EQ(currencyField().text(), c.field);
     }
     EXPECT_EQ(dialogs.errors, QStringList());
+}
+
+// The code handed over is the one the user sees focused, also when the
+// filter row hid the row focused before (the focus then moves on, often to
+// the same listed position).
+TEST_F(PickerTest, OkHandsOverTheRowFocusedAfterTheFilterHidTheOneBefore) {
+    struct Case {
+        QString focus;
+        QString filter;
+        QString field;
+    };
+    const Case cases[] = {
+        {u"EUR"_s, u"%d"_s, u"USD"_s},  // "%" keeps EUR, "%d" puts USD in its place
+        {u"USD"_s, u"e%"_s, u"EUR"_s},
+        {u"LEI"_s, u"_s_"_s, u"USD"_s},
+        {u"EUR"_s, u"x%"_s, u""_s},  // nothing listed, nothing chosen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.focus + u" / "_s + c.filter).toStdString());
+        currencyField().setText(u"Lei"_s);
+        pick(
+            [&] {
+                QWidget* filter = fCurrency->cxGrid1->filterEditor(0);
+                typeInto(filter, {});
+                focusCode(c.focus);
+                typeInto(filter, c.filter);
+            },
+            QDialog::Accepted);
+        EXPECT_EQ(currencyField().text(), c.field);
+    }
+    EXPECT_EQ(dialogs.errors, QStringList());
+}
+
+// Closing is leaving the row: a pending change is saved, or shown refused
+// with the picker still open.
+TEST_F(PickerTest, ClosingSavesAPendingChangeOrStaysOpenWhenItIsRefused) {
+    QWidget* rows = fCurrency->cxGrid1->rowsArea();
+    pick(
+        [&] {
+            focusCode(u"LEI"_s);
+            fCurrency->cxGrid1->setFocusedColumn(1);
+            QTest::keyClick(rows, Qt::Key_Space);
+            fCurrency->close();
+            EXPECT_FALSE(fCurrency->isVisible());
+        },
+        QDialog::Rejected);
+    EXPECT_EQ(scalar(u"select discontinued from moneda where moneda = 'LEI'"_s), u"t"_s);
+
+    pick(
+        [&] {
+            QTest::keyClick(rows, Qt::Key_Insert);
+            fCurrency->Button1->click();
+            EXPECT_EQ(dialogs.errors, QStringList{u"Field 'moneda' must have a value."_s});
+            EXPECT_TRUE(fCurrency->isVisible());
+            QTest::keyClick(rows, Qt::Key_Escape);
+            fCurrency->Button1->click();
+            EXPECT_FALSE(fCurrency->isVisible());
+        },
+        QDialog::Accepted);
+    EXPECT_EQ(scalar(u"select count(*) from moneda"_s), u"3"_s);
 }
 
 TEST_F(PickerTest, CtrlEnterInTheFieldOpensThePicker) {

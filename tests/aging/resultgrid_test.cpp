@@ -1,7 +1,11 @@
 // The result grid over the report: its columns, its sums and when it shows rows.
 #include <QLocale>
+#include <QTest>
+#include <QToolButton>
 
 #include "agingfixture.h"
+#include "grid/datagrid.h"
+#include "grid/navigator.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -109,6 +113,33 @@ TEST_F(ResultGridTest, RowsFollowTheReportQuery) {
     fAccountsPayableReceivableAging->close();
     EXPECT_EQ(view().recordCount(), 0);
     EXPECT_EQ(view().footerSumText(columnCaptioned(u"DocValue (RON)"_s)), QString());
+}
+
+void pressRefresh() {
+    QTest::mouseClick(fAccountsPayableReceivableAging->cxGrid1->navigator()->button(
+                          grid::NavigatorButton::Refresh),
+                      Qt::LeftButton);
+}
+
+// Only a Search opens the report: Refresh re-reads what is shown, and with
+// nothing shown there is nothing to re-read.
+TEST_F(ResultGridTest, NavigatorRefreshRereadsAnOpenReportAndLeavesAClosedOneClosed) {
+    const pg::Query& report = fAccountsPayableReceivableAging->dsview_rest_mon_com_ps_rl;
+    pressRefresh();
+    EXPECT_FALSE(report.isOpen()) << "before the first Search";
+    EXPECT_EQ(view().recordCount(), 0);
+
+    searchAtFixtureDay();
+    exec(u"update doc_partener set val_mon = 2000 where nr_doc = 'A1'"_s);
+    pressRefresh();
+    EXPECT_EQ(view().footerSumText(columnCaptioned(u"DocValue (RON)"_s)), u"2,730.00"_s);
+
+    fAccountsPayableReceivableAging->close();
+    fAccountsPayableReceivableAging->show();
+    pressRefresh();
+    EXPECT_FALSE(report.isOpen()) << "after the window was closed";
+    EXPECT_EQ(view().recordCount(), 0);
+    EXPECT_EQ(dialogs.errors, QStringList());
 }
 
 }  // namespace

@@ -270,6 +270,20 @@ TEST_F(SearchTest, EmptyParameterTableRefusesEverySearchAndKeepsTheLastReport) {
     }
 }
 
+TEST_F(SearchTest, SearchWorksAgainOnceTheEmptyParameterTableHasARow) {
+    exec(u"delete from data_list"_s);
+    searchAtFixtureDay();
+    EXPECT_EQ(dialogs.errors, QStringList{u"Field 'data_incep' must have a value."_s});
+    exec(u"insert into data_list (data_incep) values ('2024-01-01')"_s);
+    dialogs.errors.clear();
+    searchAtFixtureDay();
+    EXPECT_EQ(dialogs.errors, QStringList());
+    EXPECT_EQ(report().rowCount(), 3);
+    EXPECT_EQ(scalar(u"select count(*) || ' ' || data_sf || ' ' || moneda_raportare "
+                     u"from data_list group by data_sf, moneda_raportare"_s),
+              u"1 2024-06-15 Lei"_s);
+}
+
 TEST_F(SearchTest, FailingReportLeavesItClosedAndTheParametersSaved) {
     searchAtFixtureDay();
     ASSERT_TRUE(report().isOpen());

@@ -1,0 +1,73 @@
+// The aging window as a keyboard user meets it: where Tab takes the focus.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "agingfixture.h"
+#include "grid/datagrid.h"
+#include "reports/aging/buttonedit.h"
+#include "reports/aging/dateedit.h"
+#include "reports/aging/u_fAccountsPayableReceivableAging.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace agingtest {
+namespace {
+
+TfAccountsPayableReceivableAging& window() { return *fAccountsPayableReceivableAging; }
+
+// The control that holds the focus, by its designed name; the grid's inner
+// parts count as the grid.
+QString focusedControl() {
+    const QWidget* focus = QApplication::focusWidget();
+    const std::pair<const QWidget*, QString> controls[] = {
+        {window().cxDateEdit1, u"cxDateEdit1"_s},
+        {window().cxDateEdit2, u"cxDateEdit2"_s},
+        {window().cxButtonEditCurrency, u"cxButtonEditCurrency"_s},
+        {window().EditExchange, u"EditExchange"_s},
+        {window().Button2, u"Button2"_s},
+        {window().cxGrid1, u"cxGrid1"_s},
+        {window().Button1, u"Button1"_s},
+    };
+    for (const auto& [control, name] : controls)
+        if (focus == control || (focus && control->isAncestorOf(focus))) return name;
+    return focus ? u"other: "_s + QString::fromUtf8(focus->metaObject()->className()) + u" "_s +
+                       focus->objectName()
+                 : u"none"_s;
+}
+
+using WindowTest = AgingTest;
+
+// The designed order: the dates, the rate, Search, the currency, the grid
+// (as one stop, with rows or without), Export, and round again.
+TEST_F(WindowTest, TabGoesThroughTheControlsInTheirDesignedOrder) {
+    const QStringList designed = {
+        u"cxDateEdit2"_s, u"EditExchange"_s, u"Button2"_s,     u"cxButtonEditCurrency"_s,
+        u"cxGrid1"_s,     u"Button1"_s,      u"cxDateEdit1"_s,
+    };
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    for (const bool withRows : {false, true}) {
+        SCOPED_TRACE(withRows ? "with rows" : "before the Search");
+        if (withRows) searchAtFixtureDay();
+        window().cxDateEdit1->setFocus();
+        QStringList visited;
+        for (qsizetype i = 0; i < designed.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << focusedControl();
+        }
+        EXPECT_EQ(visited, designed);
+        QStringList back;
+        for (qsizetype i = 0; i < designed.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            back << focusedControl();
+        }
+        QStringList reversed(designed.rbegin() + 1, designed.rend());
+        reversed << designed.last();
+        EXPECT_EQ(back, reversed);
+    }
+}
+
+}  // namespace
+}  // namespace agingtest
