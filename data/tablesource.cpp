@@ -29,10 +29,7 @@ TableSource::TableSource(pg::Query& query, Access access, QObject* parent)
     : grid::DataSource(parent), query_(query), access_(access) {
     for (const pg::FieldDef& def : query_.declared()) fields_.push_back({def.name, def.kind});
     rebind();
-    const auto reset = [this] {
-        rebind();
-        emit rowsReset();
-    };
+    const auto reset = [this] { emit rowsReset(); };
     connect(&query_, &pg::Query::opened, this, reset);
     connect(&query_, &pg::Query::closed, this, reset);
     connect(&query_, &pg::Query::rowsChanged, this, reset);
@@ -42,7 +39,7 @@ TableSource::TableSource(pg::Query& query, Access access, QObject* parent)
 
 // A query that declares its columns shows them whether open or not, so a
 // grid's columns stay bound across a close; otherwise the result's columns.
-void TableSource::rebind() {
+void TableSource::rebind() const {
     const pg::Table& table = query_.table();
     if (query_.declared().empty()) {
         fields_.clear();
@@ -51,19 +48,26 @@ void TableSource::rebind() {
     }
     tableIndex_.clear();
     for (const Field& field : fields_) tableIndex_.push_back(table.indexOf(field.name));
+    boundGeneration_ = query_.generation();
+}
+
+const std::vector<TableSource::Field>& TableSource::fields() const {
+    if (boundGeneration_ != query_.generation()) rebind();
+    return fields_;
 }
 
 const pg::Column* TableSource::tableColumn(int column) const {
+    fields();
     const int index = tableIndex_[size_t(column)];
     return index < 0 ? nullptr : &query_.table().column(index);
 }
 
 int TableSource::rowCount() const { return query_.isOpen() ? query_.rowCount() : 0; }
-int TableSource::columnCount() const { return int(fields_.size()); }
-QString TableSource::columnName(int column) const { return fields_[size_t(column)].name; }
+int TableSource::columnCount() const { return int(fields().size()); }
+QString TableSource::columnName(int column) const { return fields()[size_t(column)].name; }
 
 grid::FieldType TableSource::columnType(int column) const {
-    return fieldTypeOf(fields_[size_t(column)].kind);
+    return fieldTypeOf(fields()[size_t(column)].kind);
 }
 
 bool TableSource::isNull(int row, int column) const {
@@ -145,7 +149,7 @@ void TableSource::edit(int row) {
 
 void TableSource::setValue(int column, const QVariant& value) {
     requireEditable();
-    query_.setValue(fields_[size_t(column)].name, value);
+    query_.setValue(fields()[size_t(column)].name, value);
 }
 
 void TableSource::post() {

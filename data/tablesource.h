@@ -16,6 +16,9 @@ class TableSource : public grid::DataSource {
 
     pg::Query& query() const { return query_; }
 
+    // The query's: every open, close, refresh and saved change is a new one.
+    std::uint64_t generation() const override { return query_.generation(); }
+
     // The declared columns, also while the query is closed (then with no rows).
     int rowCount() const override;
     int columnCount() const override;
@@ -52,11 +55,15 @@ class TableSource : public grid::DataSource {
         pg::FieldKind kind;
     };
     void requireEditable() const;
-    void rebind();
+    // The fields bound to the query's current table; binds them anew when
+    // the table changed since, before any signal of the change arrives.
+    const std::vector<Field>& fields() const;
+    void rebind() const;
     const pg::Column* tableColumn(int column) const;
 
     pg::Query& query_;
     Access access_;
-    std::vector<Field> fields_;
-    std::vector<int> tableIndex_;  // per field, its column in the query's table
+    mutable std::vector<Field> fields_;
+    mutable std::vector<int> tableIndex_;  // per field, its column in the query's table
+    mutable std::uint64_t boundGeneration_ = 0;
 };

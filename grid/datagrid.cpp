@@ -210,7 +210,7 @@ void DataGrid::updateNavigator() {
         if (button == NavigatorButton::Last || button == NavigatorButton::Next ||
             button == NavigatorButton::NextPage)
             enabled = focused >= 0 && focused < rows - 1;
-        if (button == NavigatorButton::GotoBookmark) enabled = bookmark_ >= 0;
+        if (button == NavigatorButton::GotoBookmark) enabled = model_.hasBookmark();
         navigator_->button(button)->setEnabled(enabled);
     }
     navigator_->info()->setText(model_.navigatorText());
@@ -331,12 +331,12 @@ void DataGrid::refresh() {
 }
 
 void DataGrid::saveBookmark() {
-    bookmark_ = model_.focusedDataRow();
+    model_.saveBookmark();
     updateNavigator();
 }
 
 void DataGrid::gotoBookmark() {
-    const int row = model_.listedRowOf(bookmark_);
+    const int row = model_.bookmarkedRow();
     if (row >= 0) moveFocus(row);
 }
 

@@ -121,7 +121,6 @@ class DataGrid : public QWidget {
     bool appendAllowed_ = false;
     bool footerVisible_ = true;
     int focusedVisual_ = 0;
-    int bookmark_ = -1;
     std::unique_ptr<GridGeometry> geometry_;
     GroupByBox* groupByBox_ = nullptr;
     RowsView* rows_ = nullptr;

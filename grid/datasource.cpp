@@ -55,6 +55,9 @@ void DataSource::cancel() {}
 void DataSource::insert(int) { refuseChange(); }
 void DataSource::append() { refuseChange(); }
 void DataSource::remove(int) { refuseChange(); }
-void DataSource::refresh() { emit rowsReset(); }
+void DataSource::refresh() {
+    changeGeneration();
+    emit rowsReset();
+}
 
 }  // namespace grid

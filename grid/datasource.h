@@ -29,6 +29,13 @@ class DataSource : public QObject {
     // -1 when there is no column of that name (names compare ignoring case).
     int indexOf(const QString& name) const;
 
+    // Changes whenever the rows or columns may have changed: a load, a close,
+    // a value set, a row inserted or removed. Everything derived from the
+    // rows records the generation it was built from and is rebuilt when it
+    // differs, whatever the order the signals below arrive in, or whether
+    // one arrives at all. A source whose rows never change keeps the default.
+    virtual std::uint64_t generation() const { return generation_; }
+
     // Typed reads. A NULL reads as 0, false, day 0 or an empty text; callers
     // ask isNull first where it matters.
     virtual bool isNull(int row, int column) const = 0;
@@ -65,12 +72,19 @@ class DataSource : public QObject {
     // Reloads the rows from wherever they come from.
     virtual void refresh();
 
+  protected:
+    // Sources that keep their rows here call this on every change of them.
+    void changeGeneration() { ++generation_; }
+
   signals:
     // Rows were added, removed or re-read: everything derived is stale.
     void rowsReset();
     // The values of one row changed.
     void rowChanged(int row);
     void editStateChanged();
+
+  private:
+    std::uint64_t generation_ = 1;
 };
 
 }  // namespace grid

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 #include <set>
+#include <utility>
 
 #include "columnindex.h"
 #include "filter.h"
@@ -29,11 +30,22 @@ struct Group {
     bool expanded = false;
 };
 
-// Where the focus was, to find it again after the rows are listed anew.
+// A record, found again after the rows changed: by its row while the data is
+// the same, otherwise by its values (a reload moves records), and failing
+// that by its row (an edited record, or the one that took a deleted one's
+// place).
+struct RecordAnchor {
+    int dataRow = -1;
+    std::uint64_t generation = 0;  // of the source when taken
+    std::vector<QVariant> values;  // in every source column
+};
+
+// Where the focus was, to find it again after the rows are listed anew: a
+// record, or a group row or footer by the values of its group's path.
 struct FocusAnchor {
     RowKind kind = RowKind::Data;
-    int dataRow = -1;
-    std::vector<std::uint32_t> path;
+    RecordAnchor record;
+    std::vector<QVariant> path;
 };
 
 struct SortColumn {
@@ -41,29 +53,28 @@ struct SortColumn {
     bool descending;
 };
 
-}  // namespace
+bool sameValue(const QVariant& a, const QVariant& b) {
+    const bool aNull = a.isNull();
+    return aNull == b.isNull() && (aNull || a == b);
+}
 
-struct GridModel::Impl {
-    explicit Impl(DataSource& source) : source(source), locale() {}
+bool samePath(const std::vector<QVariant>& a, const std::vector<QVariant>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameValue);
+}
 
-    DataSource& source;
-    QLocale locale;
-    std::vector<ColumnDef> columns;
-    std::vector<int> bound;
-    std::vector<int> order;
-    std::vector<SortKey> sort;
-    std::vector<int> grouping;
-    std::vector<SumItem> footerItems;
-    std::vector<SumItem> groupItems;
-    std::vector<ColumnFilter> filters;
-
-    // Caches, dropped whenever the source's rows change.
+// Everything computed from the source's rows, built from one generation of
+// them and dropped as a whole when the source has another: nothing here can
+// outlive the data it came from.
+struct DataCaches {
+    std::uint64_t generation = 0;  // 0: built from nothing yet
+    std::vector<int> bound;        // source column of each grid column, -1: unbound
     std::vector<std::unique_ptr<ColumnIndex>> indexes;  // by source column
     std::vector<std::vector<std::uint8_t>> verdicts;    // by grid column; empty: stale
     std::vector<std::int32_t> permutation;              // the rows in listed order
     bool permutationValid = false;
     std::vector<std::uint8_t> passes;  // by row
     bool passesValid = false;
+    int passesKeptRow = -1;  // the row in editing that passes regardless
     // The grouping ranks and the summed values (NaN for NULL) in listed
     // order, a block per record, so the pass that builds groups and sums
     // reads memory in order however the rows are sorted.
@@ -75,8 +86,13 @@ struct GridModel::Impl {
     std::vector<int> groupSlot;
     bool sumsValid = false;
     bool sortedSumsValid = false;
+    // The rank paths of the groups not in the default state.
+    std::optional<std::set<std::vector<std::uint32_t>>> toggledRanks;
+};
 
-    // The outcome of the last listing.
+// The outcome of the last listing, from the caches of one generation.
+struct Listing {
+    std::uint64_t generation = 0;
     std::vector<std::int32_t> filtered;  // positions in the permutation that pass
     std::vector<Group> groups;
     int firstRoot = -1;
@@ -86,21 +102,42 @@ struct GridModel::Impl {
     std::vector<ListedRow> rows;
     std::vector<std::int32_t> recordOfRow;
     int nextPosition = 0;
-    bool expandedByDefault = false;
-    std::set<std::vector<std::uint32_t>> toggled;  // group paths not in the default state
     int focused = -1;
+};
+
+}  // namespace
+
+struct GridModel::Impl {
+    explicit Impl(DataSource& source) : source(source), locale() {}
+
+    // What the user set up; it stays whatever the data does.
+    DataSource& source;
+    QLocale locale;
+    std::vector<ColumnDef> columns;
+    std::vector<int> order;
+    std::vector<SortKey> sort;
+    std::vector<int> grouping;
+    std::vector<SumItem> footerItems;
+    std::vector<SumItem> groupItems;
+    std::vector<ColumnFilter> filters;
+    bool expandedByDefault = false;
+    std::vector<std::vector<QVariant>> toggled;  // value paths of groups not in the default state
+
+    DataCaches caches;
+    Listing listing;
+    FocusAnchor focusAnchor;
+    std::optional<RecordAnchor> bookmark;
+    bool focusMovedUnannounced = false;
 
     ColumnIndex& indexOfSource(int sourceColumn) {
-        if (indexes.size() != size_t(source.columnCount()))
-            indexes.resize(size_t(source.columnCount()));
-        auto& index = indexes[size_t(sourceColumn)];
+        auto& index = caches.indexes[size_t(sourceColumn)];
         if (!index) index = std::make_unique<ColumnIndex>(source, sourceColumn);
         return *index;
     }
-    ColumnIndex& index(int column) { return indexOfSource(bound[size_t(column)]); }
+    ColumnIndex& index(int column) { return indexOfSource(caches.bound[size_t(column)]); }
 
     bool isBound(int column) const {
-        return column >= 0 && column < int(columns.size()) && bound[size_t(column)] >= 0;
+        return column >= 0 && column < int(columns.size()) && caches.bound[size_t(column)] >= 0;
     }
     bool isGrouped(int column) const {
         return std::find(grouping.begin(), grouping.end(), column) != grouping.end();
@@ -112,27 +149,32 @@ struct GridModel::Impl {
         return SortOrder::None;
     }
 
-    void dropCaches() {
-        indexes.clear();
-        sumsValid = false;
-        for (auto& v : verdicts) v.clear();
-        permutationValid = false;
-        passesValid = false;
-        toggled.clear();
+    // Every entry point of the model comes here first.
+    void catchUp() {
+        if (!isCurrent()) focusMovedUnannounced |= list();
     }
-    void bindColumns() {
-        bound.clear();
-        for (const ColumnDef& column : columns) bound.push_back(source.indexOf(column.fieldName));
+    bool relistRows() {
+        listRows();
+        return placeFocus();
     }
+    bool isCurrent() const {
+        const std::uint64_t generation = source.generation();
+        return caches.generation == generation && listing.generation == generation;
+    }
+    void resetCaches();
+    bool sync();
+    bool list();
+    bool placeFocus();
 
     // Grouped columns first, then the sort keys; stable from the source order.
     std::vector<SortColumn> sortColumns() const {
         std::vector<SortColumn> keys;
         for (int column : grouping)
-            keys.push_back({bound[size_t(column)], sortOrderOf(column) == SortOrder::Descending});
+            keys.push_back(
+                {caches.bound[size_t(column)], sortOrderOf(column) == SortOrder::Descending});
         for (const SortKey& key : sort)
             if (isBound(key.column) && !isGrouped(key.column))
-                keys.push_back({bound[size_t(key.column)], key.descending});
+                keys.push_back({caches.bound[size_t(key.column)], key.descending});
         return keys;
     }
 
@@ -140,8 +182,10 @@ struct GridModel::Impl {
     void sortRanks();
     void ensureSums();
     void gatherSums();
+    int keptRow() const;
     void ensurePasses();
     void buildFiltered();
+    const std::set<std::vector<std::uint32_t>>& toggledRanks();
     void buildGroups();
     int openGroup(int level, int parent, std::uint32_t rank, int begin);
     void listRows();
@@ -149,20 +193,55 @@ struct GridModel::Impl {
     void addRow(RowKind kind, int level, int dataRow, int group, int record);
 
     std::vector<std::uint32_t> pathOf(int group) const;
-    FocusAnchor anchor() const;
+    std::vector<QVariant> valuePathOf(int group) const;
+    QVariant valueOfGroup(int group) const;
+    RecordAnchor recordAnchor(int dataRow) const;
+    bool hasValues(int dataRow, const std::vector<QVariant>& values) const;
+    int resolve(const RecordAnchor& anchor) const;
+    int listedRowOf(int dataRow) const;
+    void rememberFocus();
     int find(const FocusAnchor& anchor) const;
-    // Lists the rows and finds the focus again; true when the focus moved.
-    bool relist(const FocusAnchor& anchor);
     std::optional<double> sumOf(const std::vector<SumItem>& items, const Sum* sums,
                                 int column) const;
 };
 
+// Binds the columns to the source as it is now and forgets everything
+// computed from its rows before.
+void GridModel::Impl::resetCaches() {
+    caches = DataCaches();
+    caches.generation = source.generation();
+    caches.indexes.resize(size_t(source.columnCount()));
+    caches.verdicts.resize(columns.size());
+    for (const ColumnDef& column : columns)
+        caches.bound.push_back(source.indexOf(column.fieldName));
+}
+
+// Lists anew when the source's data is not the data listed, whichever signal
+// of the change arrives first, or none. True when the focus moved.
+bool GridModel::Impl::sync() { return isCurrent() ? false : list(); }
+
+// Filters, sorts, groups and sums what is stale, lists the rows and finds the
+// focus again; true when the focus moved.
+bool GridModel::Impl::list() {
+    const bool reset = caches.generation != source.generation();
+    if (reset) resetCaches();
+    ensurePermutation();
+    ensureSums();
+    gatherSums();
+    ensurePasses();
+    buildFiltered();
+    buildGroups();
+    listRows();
+    listing.generation = caches.generation;
+    return placeFocus() || reset;
+}
+
 // One stable counting sort per key, from the last key to the first.
 void GridModel::Impl::ensurePermutation() {
-    if (permutationValid) return;
+    if (caches.permutationValid) return;
     const int rows = source.rowCount();
-    permutation.resize(size_t(rows));
-    std::iota(permutation.begin(), permutation.end(), 0);
+    caches.permutation.resize(size_t(rows));
+    std::iota(caches.permutation.begin(), caches.permutation.end(), 0);
     std::vector<std::uint32_t> rankOfRow(static_cast<size_t>(rows));
     std::vector<std::int32_t> sorted(static_cast<size_t>(rows));
     const std::vector<SortColumn> keys = sortColumns();
@@ -175,29 +254,30 @@ void GridModel::Impl::ensurePermutation() {
             rankOfRow[size_t(row)] = key->descending ? top - rank : rank;
         }
         std::vector<std::int32_t> start(size_t(index.rankCount()) + 1, 0);
-        for (std::int32_t row : permutation) ++start[rankOfRow[size_t(row)] + 1];
+        for (std::int32_t row : caches.permutation) ++start[rankOfRow[size_t(row)] + 1];
         std::partial_sum(start.begin(), start.end(), start.begin());
-        for (std::int32_t row : permutation) sorted[size_t(start[rankOfRow[size_t(row)]]++)] = row;
-        permutation.swap(sorted);
+        for (std::int32_t row : caches.permutation)
+            sorted[size_t(start[rankOfRow[size_t(row)]]++)] = row;
+        caches.permutation.swap(sorted);
     }
     sortRanks();
-    sortedSumsValid = false;
-    permutationValid = true;
+    caches.sortedSumsValid = false;
+    caches.permutationValid = true;
 }
 
 void GridModel::Impl::sortRanks() {
     const size_t depth = grouping.size();
-    sortedRanks.resize(permutation.size() * depth);
+    caches.sortedRanks.resize(caches.permutation.size() * depth);
     for (size_t level = 0; level < depth; ++level) {
         ColumnIndex& ix = index(grouping[level]);
         const std::vector<std::uint32_t>& rankOfId = ix.rankOfIds(locale);
-        for (size_t p = 0; p < permutation.size(); ++p)
-            sortedRanks[p * depth + level] = rankOfId[ix.idOfRow(permutation[p])];
+        for (size_t p = 0; p < caches.permutation.size(); ++p)
+            caches.sortedRanks[p * depth + level] = rankOfId[ix.idOfRow(caches.permutation[p])];
     }
 }
 
 void GridModel::Impl::ensureSums() {
-    if (sumsValid) return;
+    if (caches.sumsValid) return;
     std::vector<int> fields;  // the source column of each slot
     const auto slotOf = [&](const SumItem& item) {
         const int column = source.indexOf(item.fieldName);
@@ -209,59 +289,70 @@ void GridModel::Impl::ensureSums() {
         fields.push_back(column);
         return int(fields.size()) - 1;
     };
-    footerSlot.clear();
-    groupSlot.clear();
-    for (const SumItem& item : footerItems) footerSlot.push_back(slotOf(item));
-    for (const SumItem& item : groupItems) groupSlot.push_back(slotOf(item));
-    sumSlots = fields.size();
+    caches.footerSlot.clear();
+    caches.groupSlot.clear();
+    for (const SumItem& item : footerItems) caches.footerSlot.push_back(slotOf(item));
+    for (const SumItem& item : groupItems) caches.groupSlot.push_back(slotOf(item));
+    caches.sumSlots = fields.size();
     const int rows = source.rowCount();
-    rowSums.assign(size_t(rows) * sumSlots, std::numeric_limits<double>::quiet_NaN());
-    for (size_t slot = 0; slot < sumSlots; ++slot)
+    caches.rowSums.assign(size_t(rows) * caches.sumSlots, std::numeric_limits<double>::quiet_NaN());
+    for (size_t slot = 0; slot < caches.sumSlots; ++slot)
         for (int row = 0; row < rows; ++row)
             if (!source.isNull(row, fields[slot]))
-                rowSums[size_t(row) * sumSlots + slot] = source.number(row, fields[slot]);
-    sumsValid = true;
-    sortedSumsValid = false;
+                caches.rowSums[size_t(row) * caches.sumSlots + slot] =
+                    source.number(row, fields[slot]);
+    caches.sumsValid = true;
+    caches.sortedSumsValid = false;
 }
 
 // Rows in source order read their blocks where they are: a copy in listed
 // order would double the sums' memory for nothing.
 void GridModel::Impl::gatherSums() {
-    if (sortedSumsValid) return;
-    sortedSumsValid = true;
+    if (caches.sortedSumsValid) return;
+    caches.sortedSumsValid = true;
     if (sortColumns().empty()) {
-        sortedSums = {};
+        caches.sortedSums = {};
         return;
     }
-    sortedSums.resize(rowSums.size());
-    for (size_t p = 0; p < permutation.size(); ++p)
-        std::copy_n(rowSums.begin() + std::ptrdiff_t(size_t(permutation[p]) * sumSlots), sumSlots,
-                    sortedSums.begin() + std::ptrdiff_t(p * sumSlots));
+    caches.sortedSums.resize(caches.rowSums.size());
+    for (size_t p = 0; p < caches.permutation.size(); ++p)
+        std::copy_n(caches.rowSums.begin() +
+                        std::ptrdiff_t(size_t(caches.permutation[p]) * caches.sumSlots),
+                    caches.sumSlots,
+                    caches.sortedSums.begin() + std::ptrdiff_t(p * caches.sumSlots));
+}
+
+// A row being edited or inserted stays listed until it is saved.
+int GridModel::Impl::keptRow() const {
+    const int editRow = source.editRow();
+    const bool kept =
+        source.editState() != EditState::Browse && editRow >= 0 && editRow < source.rowCount();
+    return kept ? editRow : -1;
 }
 
 void GridModel::Impl::ensurePasses() {
-    if (passesValid) return;
+    const int kept = keptRow();
+    if (caches.passesValid && caches.passesKeptRow == kept) return;
     const int rows = source.rowCount();
-    passes.assign(size_t(rows), 1);
+    caches.passes.assign(size_t(rows), 1);
     for (int column = 0; column < int(columns.size()); ++column) {
         if (!isBound(column) || !filters[size_t(column)].isActive()) continue;
         ColumnIndex& ix = index(column);
-        auto& verdict = verdicts[size_t(column)];
+        auto& verdict = caches.verdicts[size_t(column)];
         if (verdict.empty()) verdict = judge(ix, filters[size_t(column)], locale);
-        for (int row = 0; row < rows; ++row) passes[size_t(row)] &= verdict[ix.idOfRow(row)];
+        for (int row = 0; row < rows; ++row) caches.passes[size_t(row)] &= verdict[ix.idOfRow(row)];
     }
-    // A row being edited or inserted stays listed until it is saved.
-    const int editRow = source.editRow();
-    if (source.editState() != EditState::Browse && editRow >= 0 && editRow < rows)
-        passes[size_t(editRow)] = 1;
-    passesValid = true;
+    if (kept >= 0) caches.passes[size_t(kept)] = 1;
+    caches.passesKeptRow = kept;
+    caches.passesValid = true;
 }
 
 void GridModel::Impl::buildFiltered() {
-    filtered.clear();
-    filtered.reserve(permutation.size());
-    for (size_t p = 0; p < permutation.size(); ++p)
-        if (passes[size_t(permutation[p])]) filtered.push_back(std::int32_t(p));
+    listing.filtered.clear();
+    listing.filtered.reserve(caches.permutation.size());
+    for (size_t p = 0; p < caches.permutation.size(); ++p)
+        if (caches.passes[size_t(caches.permutation[p])])
+            listing.filtered.push_back(std::int32_t(p));
 }
 
 namespace {
@@ -279,78 +370,101 @@ void addSums(Sum* sums, const std::vector<int>& slotOfItem, const double* values
 // One pass over the filtered records: a new group opens wherever a level's
 // rank changes, and every record adds to the footer and its open groups.
 void GridModel::Impl::buildGroups() {
-    footer.assign(footerItems.size(), Sum());
-    groups.clear();
-    groupSums.clear();
-    firstRoot = -1;
-    lastRoot = -1;
+    listing.footer.assign(footerItems.size(), Sum());
+    listing.groups.clear();
+    listing.groupSums.clear();
+    listing.firstRoot = -1;
+    listing.lastRoot = -1;
     const size_t depth = grouping.size();
     const size_t items = groupItems.size();
     std::vector<int> open(depth, -1);
-    const double* listedSums = sortedSums.empty() ? rowSums.data() : sortedSums.data();
-    for (size_t i = 0; i < filtered.size(); ++i) {
-        const size_t p = size_t(filtered[i]);
-        const double* values = listedSums + p * sumSlots;
-        const std::uint32_t* ranks = sortedRanks.data() + p * depth;
-        addSums(footer.data(), footerSlot, values);
+    const double* listedSums =
+        caches.sortedSums.empty() ? caches.rowSums.data() : caches.sortedSums.data();
+    for (size_t i = 0; i < listing.filtered.size(); ++i) {
+        const size_t p = size_t(listing.filtered[i]);
+        const double* values = listedSums + p * caches.sumSlots;
+        const std::uint32_t* ranks = caches.sortedRanks.data() + p * depth;
+        addSums(listing.footer.data(), caches.footerSlot, values);
         size_t changed = depth;
         for (size_t level = 0; level < depth && changed == depth; ++level)
-            if (open[level] < 0 || groups[size_t(open[level])].rank != ranks[level])
+            if (open[level] < 0 || listing.groups[size_t(open[level])].rank != ranks[level])
                 changed = level;
         for (size_t level = changed; level < depth; ++level) {
-            if (open[level] >= 0) groups[size_t(open[level])].end = int(i);
+            if (open[level] >= 0) listing.groups[size_t(open[level])].end = int(i);
             open[level] =
                 openGroup(int(level), level == 0 ? -1 : open[level - 1], ranks[level], int(i));
         }
         for (size_t level = 0; level < depth; ++level)
-            addSums(groupSums.data() + size_t(open[level]) * items, groupSlot, values);
+            addSums(listing.groupSums.data() + size_t(open[level]) * items, caches.groupSlot,
+                    values);
     }
     for (int group : open)
-        if (group >= 0) groups[size_t(group)].end = int(filtered.size());
-    for (int g = 0; g < int(groups.size()); ++g)
-        groups[size_t(g)].expanded =
-            expandedByDefault != (!toggled.empty() && toggled.count(pathOf(g)) != 0);
+        if (group >= 0) listing.groups[size_t(group)].end = int(listing.filtered.size());
+    const std::set<std::vector<std::uint32_t>>& ranks = toggledRanks();
+    for (int g = 0; g < int(listing.groups.size()); ++g)
+        listing.groups[size_t(g)].expanded =
+            expandedByDefault != (!ranks.empty() && ranks.count(pathOf(g)) != 0);
+}
+
+// The toggled groups' value paths as rank paths of this data; a path whose
+// values are not all there names no group now.
+const std::set<std::vector<std::uint32_t>>& GridModel::Impl::toggledRanks() {
+    if (caches.toggledRanks) return *caches.toggledRanks;
+    caches.toggledRanks.emplace();
+    for (const std::vector<QVariant>& values : toggled) {
+        if (values.size() > grouping.size()) continue;
+        std::vector<std::uint32_t> path;
+        for (size_t level = 0; level < values.size(); ++level) {
+            ColumnIndex& ix = index(grouping[level]);
+            const std::vector<std::uint32_t>& rankOfId = ix.rankOfIds(locale);
+            for (std::uint32_t id = 0; id < ix.idCount() && path.size() == level; ++id)
+                if (ix.isUsed(id) && sameValue(valueOfId(ix, id), values[level]))
+                    path.push_back(rankOfId[id]);
+        }
+        if (path.size() == values.size()) caches.toggledRanks->insert(std::move(path));
+    }
+    return *caches.toggledRanks;
 }
 
 int GridModel::Impl::openGroup(int level, int parent, std::uint32_t rank, int begin) {
-    const int added = int(groups.size());
+    const int added = int(listing.groups.size());
     Group group;
     group.level = level;
     group.parent = parent;
     group.rank = rank;
     group.begin = begin;
     if (parent < 0) {
-        if (lastRoot >= 0) groups[size_t(lastRoot)].nextSibling = added;
-        if (firstRoot < 0) firstRoot = added;
-        lastRoot = added;
+        if (listing.lastRoot >= 0) listing.groups[size_t(listing.lastRoot)].nextSibling = added;
+        if (listing.firstRoot < 0) listing.firstRoot = added;
+        listing.lastRoot = added;
     } else {
-        Group& above = groups[size_t(parent)];
-        if (above.lastChild >= 0) groups[size_t(above.lastChild)].nextSibling = added;
+        Group& above = listing.groups[size_t(parent)];
+        if (above.lastChild >= 0) listing.groups[size_t(above.lastChild)].nextSibling = added;
         if (above.firstChild < 0) above.firstChild = added;
         above.lastChild = added;
     }
-    groups.push_back(group);
-    groupSums.resize(groupSums.size() + groupItems.size());
+    listing.groups.push_back(group);
+    listing.groupSums.resize(listing.groupSums.size() + groupItems.size());
     return added;
 }
 
 void GridModel::Impl::addRow(RowKind kind, int level, int dataRow, int group, int record) {
-    const int position = kind == RowKind::GroupFooter ? -1 : nextPosition++;
-    rows.push_back({kind, level, dataRow, group, position});
-    recordOfRow.push_back(record);
+    const int position = kind == RowKind::GroupFooter ? -1 : listing.nextPosition++;
+    listing.rows.push_back({kind, level, dataRow, group, position});
+    listing.recordOfRow.push_back(record);
 }
 
 void GridModel::Impl::listGroup(int g) {
-    const Group& group = groups[size_t(g)];
+    const Group& group = listing.groups[size_t(g)];
     addRow(RowKind::Group, group.level, -1, g, group.begin);
     if (group.expanded) {
         if (group.firstChild < 0) {
             for (int i = group.begin; i < group.end; ++i)
                 addRow(RowKind::Data, int(grouping.size()),
-                       permutation[size_t(filtered[size_t(i)])], -1, i);
+                       caches.permutation[size_t(listing.filtered[size_t(i)])], -1, i);
         } else {
             for (int child = group.firstChild; child >= 0;
-                 child = groups[size_t(child)].nextSibling)
+                 child = listing.groups[size_t(child)].nextSibling)
                 listGroup(child);
         }
     }
@@ -358,52 +472,119 @@ void GridModel::Impl::listGroup(int g) {
 }
 
 void GridModel::Impl::listRows() {
-    rows.clear();
-    recordOfRow.clear();
-    nextPosition = 0;
+    listing.rows.clear();
+    listing.recordOfRow.clear();
+    listing.nextPosition = 0;
     if (grouping.empty()) {
-        rows.reserve(filtered.size());
-        recordOfRow.reserve(filtered.size());
-        for (size_t i = 0; i < filtered.size(); ++i)
-            addRow(RowKind::Data, 0, permutation[size_t(filtered[i])], -1, int(i));
+        listing.rows.reserve(listing.filtered.size());
+        listing.recordOfRow.reserve(listing.filtered.size());
+        for (size_t i = 0; i < listing.filtered.size(); ++i)
+            addRow(RowKind::Data, 0, caches.permutation[size_t(listing.filtered[i])], -1, int(i));
         return;
     }
-    for (int root = firstRoot; root >= 0; root = groups[size_t(root)].nextSibling) listGroup(root);
+    for (int root = listing.firstRoot; root >= 0; root = listing.groups[size_t(root)].nextSibling)
+        listGroup(root);
 }
 
 std::vector<std::uint32_t> GridModel::Impl::pathOf(int group) const {
     std::vector<std::uint32_t> path;
-    for (int g = group; g >= 0; g = groups[size_t(g)].parent)
-        path.push_back(groups[size_t(g)].rank);
+    for (int g = group; g >= 0; g = listing.groups[size_t(g)].parent)
+        path.push_back(listing.groups[size_t(g)].rank);
     std::reverse(path.begin(), path.end());
     return path;
 }
 
-FocusAnchor GridModel::Impl::anchor() const {
-    if (focused < 0 || focused >= int(rows.size())) return {RowKind::Data, -1, {}};
-    const ListedRow& row = rows[size_t(focused)];
-    if (row.kind == RowKind::Data) return {row.kind, row.dataRow, {}};
-    return {row.kind, -1, pathOf(row.group)};
+QVariant GridModel::Impl::valueOfGroup(int group) const {
+    const Group& g = listing.groups[size_t(group)];
+    const int firstRecord = caches.permutation[size_t(listing.filtered[size_t(g.begin)])];
+    return source.value(firstRecord, caches.bound[size_t(grouping[size_t(g.level)])]);
 }
 
+std::vector<QVariant> GridModel::Impl::valuePathOf(int group) const {
+    std::vector<QVariant> path;
+    for (int g = group; g >= 0; g = listing.groups[size_t(g)].parent)
+        path.push_back(valueOfGroup(g));
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+RecordAnchor GridModel::Impl::recordAnchor(int dataRow) const {
+    RecordAnchor anchor{dataRow, source.generation(), {}};
+    if (dataRow < 0) return anchor;
+    for (int column = 0; column < source.columnCount(); ++column)
+        anchor.values.push_back(source.value(dataRow, column));
+    return anchor;
+}
+
+bool GridModel::Impl::hasValues(int dataRow, const std::vector<QVariant>& values) const {
+    if (int(values.size()) != source.columnCount()) return false;
+    for (int column = 0; column < int(values.size()); ++column)
+        if (!sameValue(source.value(dataRow, column), values[size_t(column)])) return false;
+    return true;
+}
+
+// The record's source row in the data as it is now, -1 when it has none.
+int GridModel::Impl::resolve(const RecordAnchor& anchor) const {
+    const int rows = source.rowCount();
+    if (anchor.dataRow < 0) return -1;
+    if (anchor.generation == source.generation()) return anchor.dataRow;
+    if (anchor.dataRow < rows && hasValues(anchor.dataRow, anchor.values)) return anchor.dataRow;
+    for (int row = 0; row < rows; ++row)
+        if (hasValues(row, anchor.values)) return row;
+    return anchor.dataRow < rows ? anchor.dataRow : -1;
+}
+
+int GridModel::Impl::listedRowOf(int dataRow) const {
+    if (dataRow < 0) return -1;
+    for (int i = 0; i < int(listing.rows.size()); ++i)
+        if (listing.rows[size_t(i)].kind == RowKind::Data &&
+            listing.rows[size_t(i)].dataRow == dataRow)
+            return i;
+    return -1;
+}
+
+// Taken whenever the focus is placed, so that it describes the focused row
+// in the data it was listed from.
+void GridModel::Impl::rememberFocus() {
+    const int focused = listing.focused;
+    if (focused < 0) {
+        focusAnchor = {};
+        return;
+    }
+    const ListedRow& row = listing.rows[size_t(focused)];
+    if (row.kind == RowKind::Data)
+        focusAnchor = {row.kind, recordAnchor(row.dataRow), {}};
+    else
+        focusAnchor = {row.kind, {}, valuePathOf(row.group)};
+}
+
+// The anchor's row in the listing; the first row when it is not listed.
 int GridModel::Impl::find(const FocusAnchor& anchor) const {
-    for (int i = 0; i < int(rows.size()); ++i) {
-        const ListedRow& row = rows[size_t(i)];
-        if (row.kind != anchor.kind) continue;
-        if (row.kind == RowKind::Data ? row.dataRow == anchor.dataRow
-                                      : int(anchor.path.size()) == row.level + 1 &&
-                                            groups[size_t(row.group)].rank == anchor.path.back() &&
-                                            pathOf(row.group) == anchor.path)
+    if (listing.rows.empty()) return -1;
+    if (anchor.kind == RowKind::Data) {
+        const int listed = listedRowOf(resolve(anchor.record));
+        return listed >= 0 ? listed : 0;
+    }
+    for (int i = 0; i < int(listing.rows.size()); ++i) {
+        const ListedRow& row = listing.rows[size_t(i)];
+        if (row.kind == anchor.kind && int(anchor.path.size()) == row.level + 1 &&
+            sameValue(valueOfGroup(row.group), anchor.path.back()) &&
+            samePath(valuePathOf(row.group), anchor.path))
             return i;
     }
-    return rows.empty() ? -1 : 0;
+    return 0;
 }
 
-bool GridModel::Impl::relist(const FocusAnchor& anchor) {
-    listRows();
-    const int before = focused;
-    focused = find(anchor);
-    return focused != before;
+// Finds the focus again, and the bookmarked record; true when the focus moved.
+bool GridModel::Impl::placeFocus() {
+    const int before = listing.focused;
+    listing.focused = find(focusAnchor);
+    if (bookmark && bookmark->generation != source.generation()) {
+        const int row = resolve(*bookmark);
+        bookmark = row >= 0 ? std::optional(recordAnchor(row)) : std::nullopt;
+    }
+    rememberFocus();
+    return listing.focused != before;
 }
 
 std::optional<double> GridModel::Impl::sumOf(const std::vector<SumItem>& items, const Sum* sums,
@@ -417,12 +598,11 @@ std::optional<double> GridModel::Impl::sumOf(const std::vector<SumItem>& items, 
 
 GridModel::GridModel(DataSource& source, QObject* parent)
     : QObject(parent), d_(std::make_unique<Impl>(source)) {
-    connect(&source, &DataSource::rowsReset, this, [this] { sourceChanged(); });
-    connect(&source, &DataSource::rowChanged, this, [this] { sourceChanged(); });
-    connect(&source, &DataSource::editStateChanged, this, [this] {
-        d_->passesValid = false;
-        update();
-    });
+    // The signals only say when to list anew; what is stale is told by the
+    // source's generation, also before they arrive.
+    connect(&source, &DataSource::rowsReset, this, [this] { update(); });
+    connect(&source, &DataSource::rowChanged, this, [this] { update(); });
+    connect(&source, &DataSource::editStateChanged, this, [this] { update(); });
 }
 
 GridModel::~GridModel() = default;
@@ -432,31 +612,21 @@ const QLocale& GridModel::locale() const { return d_->locale; }
 
 void GridModel::setLocale(const QLocale& locale) {
     d_->locale = locale;
-    sourceChanged();
-}
-
-void GridModel::sourceChanged() {
-    d_->bindColumns();
-    d_->dropCaches();
+    d_->caches = DataCaches();  // texts rank by the locale's collation
     update();
 }
 
-void GridModel::update() {
-    const FocusAnchor anchor = d_->anchor();
-    d_->ensurePermutation();
-    d_->ensureSums();
-    d_->gatherSums();
-    d_->ensurePasses();
-    d_->buildFiltered();
-    d_->buildGroups();
-    announce(d_->relist(anchor));
+void GridModel::update() { announce(d_->list()); }
+
+void GridModel::relist() {
+    d_->catchUp();
+    announce(d_->relistRows());
 }
 
-void GridModel::relist() { announce(d_->relist(d_->anchor())); }
-
 void GridModel::announce(bool focusMoved) {
+    focusMoved |= std::exchange(d_->focusMovedUnannounced, false);
     emit rowsChanged();
-    if (focusMoved) emit focusedRowChanged(d_->focused);
+    if (focusMoved) emit focusedRowChanged(d_->listing.focused);
 }
 
 // Columns ------------------------------------------------------------------
@@ -467,15 +637,13 @@ void GridModel::setColumns(std::vector<ColumnDef> columns) {
     d_->order.resize(d_->columns.size());
     std::iota(d_->order.begin(), d_->order.end(), 0);
     d_->filters.assign(d_->columns.size(), ColumnFilter());
-    d_->verdicts.assign(d_->columns.size(), {});
     d_->sort.clear();
     d_->grouping.clear();
+    d_->toggled.clear();
     d_->footerItems.clear();
     d_->groupItems.clear();
-    d_->sumsValid = false;
-    d_->bindColumns();
-    d_->permutationValid = false;
-    d_->passesValid = false;
+    d_->caches = DataCaches();  // bound to other columns
+    d_->list();
     emit columnsChanged();
     emit filterChanged();
     update();
@@ -485,11 +653,14 @@ int GridModel::columnCount() const { return int(d_->columns.size()); }
 const ColumnDef& GridModel::columnDef(int column) const { return d_->columns[size_t(column)]; }
 
 FieldType GridModel::columnType(int column) const {
-    return d_->isBound(column) ? d_->source.columnType(d_->bound[size_t(column)]) : FieldType::Text;
+    d_->catchUp();
+    return d_->isBound(column) ? d_->source.columnType(d_->caches.bound[size_t(column)])
+                               : FieldType::Text;
 }
 
 int GridModel::sourceColumn(int column) const {
-    return d_->isBound(column) ? d_->bound[size_t(column)] : -1;
+    d_->catchUp();
+    return d_->isBound(column) ? d_->caches.bound[size_t(column)] : -1;
 }
 
 void GridModel::setColumnWidth(int column, int width) {
@@ -520,11 +691,12 @@ void GridModel::moveColumn(int column, int visualIndex) {
 // Filter -------------------------------------------------------------------
 
 void GridModel::setFilterValue(int column, const QVariant& value) {
+    d_->catchUp();
     ColumnFilter& filter = d_->filters[size_t(column)];
     if (filter.value == value && filter.value.typeId() == value.typeId()) return;
     filter.value = value;
-    d_->verdicts[size_t(column)].clear();
-    d_->passesValid = false;
+    d_->caches.verdicts[size_t(column)].clear();
+    d_->caches.passesValid = false;
     emit filterChanged();
     update();
 }
@@ -532,6 +704,7 @@ void GridModel::setFilterValue(int column, const QVariant& value) {
 QVariant GridModel::filterValue(int column) const { return d_->filters[size_t(column)].value; }
 
 std::vector<QVariant> GridModel::distinctValues(int column) const {
+    d_->catchUp();
     if (!d_->isBound(column)) return {};
     ColumnIndex& index = d_->index(column);
     const std::vector<std::uint32_t>& rankOfId = index.rankOfIds(d_->locale);
@@ -555,9 +728,10 @@ QString GridModel::valueText(int column, const QVariant& value) const {
 }
 
 void GridModel::setValueFilter(int column, std::optional<std::vector<QVariant>> checked) {
+    d_->catchUp();
     d_->filters[size_t(column)].checked = std::move(checked);
-    d_->verdicts[size_t(column)].clear();
-    d_->passesValid = false;
+    d_->caches.verdicts[size_t(column)].clear();
+    d_->caches.passesValid = false;
     emit filterChanged();
     update();
 }
@@ -567,12 +741,14 @@ std::optional<std::vector<QVariant>> GridModel::valueFilter(int column) const {
 }
 
 bool GridModel::isFiltered() const {
+    d_->catchUp();
     for (int column = 0; column < columnCount(); ++column)
         if (d_->isBound(column) && d_->filters[size_t(column)].isActive()) return true;
     return false;
 }
 
 QString GridModel::filterDescription() const {
+    d_->catchUp();
     QStringList parts;
     for (int column : d_->order) {
         if (!d_->isBound(column)) continue;
@@ -584,9 +760,10 @@ QString GridModel::filterDescription() const {
 }
 
 void GridModel::clearFilter() {
+    d_->catchUp();
     d_->filters.assign(d_->columns.size(), ColumnFilter());
-    for (auto& verdict : d_->verdicts) verdict.clear();
-    d_->passesValid = false;
+    for (auto& verdict : d_->caches.verdicts) verdict.clear();
+    d_->caches.passesValid = false;
     emit filterChanged();
     update();
 }
@@ -594,9 +771,10 @@ void GridModel::clearFilter() {
 // Sort ---------------------------------------------------------------------
 
 void GridModel::setSort(std::vector<SortKey> keys) {
+    d_->catchUp();
     std::erase_if(keys, [&](const SortKey& key) { return !d_->isBound(key.column); });
     d_->sort = std::move(keys);
-    d_->permutationValid = false;
+    d_->caches.permutationValid = false;
     emit columnsChanged();
     update();
 }
@@ -625,6 +803,7 @@ void GridModel::clickSort(int column, bool add) {
 // Grouping -----------------------------------------------------------------
 
 void GridModel::setGrouping(std::vector<int> columns) {
+    d_->catchUp();
     std::vector<int> grouping;
     for (int column : columns)
         if (d_->isBound(column) &&
@@ -632,7 +811,8 @@ void GridModel::setGrouping(std::vector<int> columns) {
             grouping.push_back(column);
     d_->grouping = std::move(grouping);
     d_->toggled.clear();
-    d_->permutationValid = false;
+    d_->caches.toggledRanks.reset();
+    d_->caches.permutationValid = false;
     emit columnsChanged();
     update();
 }
@@ -654,60 +834,60 @@ void GridModel::ungroup(int column, int visualIndex) {
     if (visualIndex >= 0) moveColumn(column, visualIndex);
 }
 
-void GridModel::expandAll() {
-    d_->expandedByDefault = true;
-    d_->toggled.clear();
-    for (Group& group : d_->groups) group.expanded = true;
-    relist();
-}
+void GridModel::expandAll() { setAllExpanded(true); }
+void GridModel::collapseAll() { setAllExpanded(false); }
 
-void GridModel::collapseAll() {
-    d_->expandedByDefault = false;
+void GridModel::setAllExpanded(bool expanded) {
+    d_->catchUp();
+    d_->expandedByDefault = expanded;
     d_->toggled.clear();
-    for (Group& group : d_->groups) group.expanded = false;
+    d_->caches.toggledRanks.reset();
+    for (Group& group : d_->listing.groups) group.expanded = expanded;
     relist();
 }
 
 bool GridModel::isExpanded(int listedRow) const {
     const ListedRow& r = row(listedRow);
-    return r.group >= 0 && d_->groups[size_t(r.group)].expanded;
+    return r.group >= 0 && d_->listing.groups[size_t(r.group)].expanded;
 }
 
 void GridModel::setExpanded(int listedRow, bool expanded) {
-    const ListedRow& r = row(listedRow);
+    const ListedRow r = row(listedRow);
     if (r.kind != RowKind::Group || isExpanded(listedRow) == expanded) return;
-    Group& group = d_->groups[size_t(r.group)];
-    group.expanded = expanded;
-    const std::vector<std::uint32_t> path = d_->pathOf(r.group);
-    if (expanded == d_->expandedByDefault)
-        d_->toggled.erase(path);
-    else
-        d_->toggled.insert(path);
+    d_->listing.groups[size_t(r.group)].expanded = expanded;
+    std::vector<QVariant> path = d_->valuePathOf(r.group);
+    std::erase_if(d_->toggled, [&](const auto& toggled) { return samePath(toggled, path); });
+    if (expanded != d_->expandedByDefault) d_->toggled.push_back(std::move(path));
+    d_->caches.toggledRanks.reset();
     relist();
 }
 
 // Sums ---------------------------------------------------------------------
 
 void GridModel::setFooterSums(std::vector<SumItem> items) {
+    d_->catchUp();
     d_->footerItems = std::move(items);
-    d_->sumsValid = false;
+    d_->caches.sumsValid = false;
     update();
 }
 
 void GridModel::setGroupSums(std::vector<SumItem> items) {
+    d_->catchUp();
     d_->groupItems = std::move(items);
-    d_->sumsValid = false;
+    d_->caches.sumsValid = false;
     update();
 }
 
 std::optional<double> GridModel::footerSum(int column) const {
-    return d_->sumOf(d_->footerItems, d_->footer.data(), column);
+    d_->catchUp();
+    return d_->sumOf(d_->footerItems, d_->listing.footer.data(), column);
 }
 
 std::optional<double> GridModel::groupSum(int listedRow, int column) const {
     const ListedRow& r = row(listedRow);
     if (r.group < 0) return std::nullopt;
-    return d_->sumOf(d_->groupItems, d_->groupSums.data() + size_t(r.group) * d_->groupItems.size(),
+    return d_->sumOf(d_->groupItems,
+                     d_->listing.groupSums.data() + size_t(r.group) * d_->groupItems.size(),
                      column);
 }
 
@@ -723,8 +903,15 @@ QString GridModel::groupSumText(int listedRow, int column) const {
 
 // Listed rows --------------------------------------------------------------
 
-int GridModel::rowCount() const { return int(d_->rows.size()); }
-const ListedRow& GridModel::row(int listedRow) const { return d_->rows[size_t(listedRow)]; }
+int GridModel::rowCount() const {
+    d_->catchUp();
+    return int(d_->listing.rows.size());
+}
+
+const ListedRow& GridModel::row(int listedRow) const {
+    d_->catchUp();
+    return d_->listing.rows[size_t(listedRow)];
+}
 
 int GridModel::groupColumn(int listedRow) const {
     const ListedRow& r = row(listedRow);
@@ -733,10 +920,7 @@ int GridModel::groupColumn(int listedRow) const {
 
 QVariant GridModel::groupValue(int listedRow) const {
     const ListedRow& r = row(listedRow);
-    if (r.group < 0) return {};
-    const int firstRecord =
-        d_->permutation[size_t(d_->filtered[size_t(d_->groups[size_t(r.group)].begin)])];
-    return d_->source.value(firstRecord, d_->bound[size_t(groupColumn(listedRow))]);
+    return r.group < 0 ? QVariant() : d_->valueOfGroup(r.group);
 }
 
 QString GridModel::groupCaption(int listedRow) const {
@@ -749,33 +933,43 @@ QString GridModel::groupCaption(int listedRow) const {
 QVariant GridModel::cellValue(int listedRow, int column) const {
     const ListedRow& r = row(listedRow);
     if (r.kind != RowKind::Data || !d_->isBound(column)) return {};
-    return d_->source.value(r.dataRow, d_->bound[size_t(column)]);
+    return d_->source.value(r.dataRow, d_->caches.bound[size_t(column)]);
 }
 
 QString GridModel::cellText(int listedRow, int column) const {
     return formatValue(columnType(column), cellValue(listedRow, column), d_->locale);
 }
 
-int GridModel::recordCount() const { return int(d_->filtered.size()); }
+int GridModel::recordCount() const {
+    d_->catchUp();
+    return int(d_->listing.filtered.size());
+}
 
 // Focus --------------------------------------------------------------------
 
-int GridModel::focusedRow() const { return d_->focused; }
+int GridModel::focusedRow() const {
+    d_->catchUp();
+    return d_->listing.focused;
+}
 
 void GridModel::setFocusedRow(int listedRow) {
-    const int focused = d_->rows.empty() ? -1 : std::clamp(listedRow, 0, rowCount() - 1);
-    if (focused == d_->focused) return;
-    d_->focused = focused;
+    d_->catchUp();
+    const int count = rowCount();
+    const int focused = count == 0 ? -1 : std::clamp(listedRow, 0, count - 1);
+    if (focused == d_->listing.focused) return;
+    d_->listing.focused = focused;
+    d_->rememberFocus();
     emit focusedRowChanged(focused);
 }
 
 int GridModel::focusedDataRow() const {
-    const int focused = d_->focused;
+    const int focused = focusedRow();
     return focused >= 0 && row(focused).kind == RowKind::Data ? row(focused).dataRow : -1;
 }
 
 int GridModel::recordIndex() const {
-    return d_->focused < 0 ? 0 : d_->recordOfRow[size_t(d_->focused)] + 1;
+    const int focused = focusedRow();
+    return focused < 0 ? 0 : d_->listing.recordOfRow[size_t(focused)] + 1;
 }
 
 QString GridModel::navigatorText() const {
@@ -783,10 +977,24 @@ QString GridModel::navigatorText() const {
 }
 
 int GridModel::listedRowOf(int dataRow) const {
-    for (int i = 0; i < rowCount(); ++i)
-        if (d_->rows[size_t(i)].kind == RowKind::Data && d_->rows[size_t(i)].dataRow == dataRow)
-            return i;
-    return -1;
+    d_->catchUp();
+    return d_->listedRowOf(dataRow);
+}
+
+void GridModel::saveBookmark() {
+    d_->catchUp();
+    const int dataRow = focusedDataRow();
+    d_->bookmark = dataRow < 0 ? std::nullopt : std::optional(d_->recordAnchor(dataRow));
+}
+
+bool GridModel::hasBookmark() const {
+    d_->catchUp();
+    return d_->bookmark.has_value();
+}
+
+int GridModel::bookmarkedRow() const {
+    d_->catchUp();
+    return d_->bookmark ? d_->listedRowOf(d_->bookmark->dataRow) : -1;
 }
 
 }  // namespace grid

@@ -5,7 +5,9 @@
 //
 // Everything derived is cached (per-column ranks, per-value filter verdicts,
 // the sort permutation) so a filter keystroke, a sort or a grouping redoes
-// only the step it changes, also over a million rows.
+// only the step it changes, also over a million rows. The caches record the
+// source's generation they were built from: every entry point lists anew from
+// the data when it is another, whichever source signal comes first.
 #include <QLocale>
 #include <QObject>
 #include <QString>
@@ -149,6 +151,12 @@ class GridModel : public QObject {
     // The listed row of a source row, -1 when it is not listed.
     int listedRowOf(int dataRow) const;
 
+    // Bookmark: the focused record (none on a group row), found again by its
+    // values after the rows change; dropped when the record is gone.
+    void saveBookmark();
+    bool hasBookmark() const;
+    int bookmarkedRow() const;  // its listed row, -1 when not listed
+
   signals:
     // The listed rows, their order or their sums changed.
     void rowsChanged();
@@ -159,9 +167,9 @@ class GridModel : public QObject {
 
   private:
     struct Impl;
-    void sourceChanged();
-    // Lists the rows anew after a change of the filter, sort or grouping.
+    // Lists the rows anew after a change of the data, filter, sort or grouping.
     void update();
+    void setAllExpanded(bool expanded);
     // Lists the rows anew after groups were expanded or collapsed.
     void relist();
     void announce(bool focusMoved);

@@ -71,12 +71,14 @@ void MemorySource::addRow(const std::vector<QVariant>& values) {
 }
 
 void MemorySource::clear() {
+    changeGeneration();
     stores_.assign(columns_.size(), Store());
     rows_ = 0;
     setState(EditState::Browse, -1);
 }
 
 void MemorySource::insertNullRow(int row) {
+    changeGeneration();
     for (size_t c = 0; c < columns_.size(); ++c) {
         Store& s = stores_[c];
         if (columns_[c].type == FieldType::Text) {
@@ -93,6 +95,7 @@ void MemorySource::insertNullRow(int row) {
 }
 
 void MemorySource::eraseRow(int row) {
+    changeGeneration();
     for (size_t c = 0; c < columns_.size(); ++c) {
         Store& s = stores_[c];
         if (columns_[c].type == FieldType::Text) {
@@ -109,6 +112,7 @@ void MemorySource::eraseRow(int row) {
 }
 
 void MemorySource::store(int row, int column, const QVariant& value) {
+    changeGeneration();
     Store& s = stores_[size_t(column)];
     const FieldType type = columns_[size_t(column)].type;
     const bool null = !value.isValid() || value.isNull();

@@ -72,6 +72,11 @@ class Query : public QObject {
     bool isEmpty() const { return rowCount() == 0; }
     // The available columns: the declared ones, or all when none are declared.
     const Table& table() const { return table_; }
+    // Changes with the rows: at every open, close, refresh, saved or restored
+    // value, inserted or deleted row (the table's own generation). Signals
+    // come one after another; what is derived from the rows checks this
+    // instead of relying on their order.
+    std::uint64_t generation() const { return table_.generation(); }
     int currentRow() const { return current_; }  // -1 when there is no row
     void setCurrentRow(int row);
 

@@ -1,5 +1,7 @@
 #include "table.h"
 
+#include <atomic>
+
 namespace pg {
 
 Storage storageOf(FieldKind kind) {
@@ -76,10 +78,31 @@ std::uint32_t Column::textId(int) const { return 0; }
 std::uint32_t Column::textIdCount() const { return 1; }
 QString Column::textOfId(std::uint32_t) const { return {}; }
 
-Table::Table() = default;
+namespace {
+
+// Tables are made on the user-interface thread only, but the counter costs
+// nothing to keep safe.
+std::uint64_t newTableGeneration() {
+    static std::atomic<std::uint64_t> serial{0};
+    return ++serial << 32;
+}
+
+}  // namespace
+
+Table::Table() : generation_(newTableGeneration()) {}
 Table::~Table() = default;
-Table::Table(Table&&) noexcept = default;
-Table& Table::operator=(Table&&) noexcept = default;
+
+Table::Table(Table&& other) noexcept
+    : columns_(std::move(other.columns_)), generation_(newTableGeneration()) {
+    other.generation_ = newTableGeneration();
+}
+
+Table& Table::operator=(Table&& other) noexcept {
+    columns_ = std::move(other.columns_);
+    generation_ = newTableGeneration();
+    other.generation_ = newTableGeneration();
+    return *this;
+}
 
 int Table::rowCount() const { return columns_.empty() ? 0 : columns_.front()->rowCount(); }
 
@@ -96,23 +119,30 @@ std::size_t Table::memoryBytes() const {
 }
 
 void Table::setValue(int row, int column, const QVariant& value) {
+    ++generation_;
     columns_[size_t(column)]->setVariant(row, value);
 }
 
 int Table::appendRow() {
+    ++generation_;
     for (auto& column : columns_) column->appendNull();
     return rowCount() - 1;
 }
 
 void Table::insertRow(int row) {
+    ++generation_;
     for (auto& column : columns_) column->insertNull(row);
 }
 
 void Table::removeRow(int row) {
+    ++generation_;
     for (auto& column : columns_) column->remove(row);
 }
 
-void Table::addColumn(std::unique_ptr<Column> column) { columns_.push_back(std::move(column)); }
+void Table::addColumn(std::unique_ptr<Column> column) {
+    ++generation_;
+    columns_.push_back(std::move(column));
+}
 
 void Table::squeeze() {
     for (auto& column : columns_) column->squeeze();

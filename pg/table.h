@@ -96,6 +96,11 @@ class Table {
     // -1 when the table has no such column.
     int indexOf(const QString& name) const;
     std::size_t memoryBytes() const;
+    // Changes with every change of the rows or columns, and differs between
+    // any two tables, so what was computed from a table can tell whether it
+    // is still the table's (a table that replaces another never repeats its
+    // generation).
+    std::uint64_t generation() const { return generation_; }
 
     // Editing, for updatable queries; values are null-aware QVariants.
     void setValue(int row, int column, const QVariant& value);
@@ -105,11 +110,16 @@ class Table {
 
     // For the fetching code of the query layer.
     void addColumn(std::unique_ptr<Column> column);
-    Column& mutableColumn(int index) { return *columns_[size_t(index)]; }
+    Column& mutableColumn(int index) {
+        ++generation_;
+        return *columns_[size_t(index)];
+    }
     void squeeze();
 
   private:
     std::vector<std::unique_ptr<Column>> columns_;
+    // A serial per table content in the high half, changes counted below it.
+    std::uint64_t generation_;
 };
 
 }  // namespace pg

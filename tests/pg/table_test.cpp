@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <functional>
 #include <string>
@@ -201,3 +202,32 @@ TEST(ValueColumn, TakesProgramValuesAsNullWhenEmpty) {
 }
 
 }  // namespace
+
+// What is computed from a table tells by its generation whether the table
+// still holds the rows it was computed from.
+TEST(Table, EveryChangeAndEveryReplacementGivesANewGeneration) {
+    pg::Table table;
+    std::vector<std::uint64_t> seen{table.generation()};
+    const auto changed = [&](const char* what) {
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), table.generation()), 0) << what;
+        seen.push_back(table.generation());
+    };
+    table.addColumn(pg::makeColumn("n", FieldKind::Integer));
+    changed("a column added");
+    table.appendRow();
+    changed("a row appended");
+    table.setValue(0, 0, 7);
+    changed("a value set");
+    table.insertRow(0);
+    changed("a row inserted");
+    table.removeRow(1);
+    changed("a row removed");
+    appendText(table.mutableColumn(0), "8");
+    changed("a column written");
+    pg::Table other;
+    seen.push_back(other.generation());
+    table = std::move(other);
+    changed("replaced by another table");
+    table = pg::Table();
+    changed("replaced by an empty table");
+}
