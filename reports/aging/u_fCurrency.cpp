@@ -1,6 +1,5 @@
 #include "u_fCurrency.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -37,6 +36,7 @@ TfCurrency::TfCurrency(QWidget* parent)
     Button1->setAutoDefault(false);
     Button1->setDefault(false);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    wt::keepOpenOnEscape(*this);
 }
 
 // The grid paints the view, which is a member: it goes first, before the
@@ -54,6 +54,7 @@ void TfCurrency::createGrid() {
     cxGrid1 = new grid::DataGrid(cxGrid1DBTableView1, this);
     cxGrid1->setObjectName(u"cxGrid1"_s);
     cxGrid1->setGridStyle(&dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress);
+    cxGrid1->widenToCaptions();
     cxGrid1->setWholeRowSelection(false);
     cxGrid1->setAppendAllowed(true);
     cxGrid1->setFooterVisible(false);
@@ -90,15 +91,6 @@ void TfCurrency::focusCurrentRow() {
 void TfCurrency::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) wt::dispatch([this] { FormShow(); });
-}
-
-// Escape does not close the picker: it has no cancel button.
-void TfCurrency::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->ignore();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TfCurrency::resizeEvent(QResizeEvent* event) {

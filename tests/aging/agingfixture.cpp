@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "data/u_dmCon.h"
+#include "data/windowstyle.h"
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"
@@ -35,6 +36,7 @@ int FakeDialogs::showModal(QDialog& window) {
 }
 
 void AgingTest::SetUp() {
+    wt::installDesignFonts();  // as the client does at start
     database = databaseForCurrentTest();
     testsupport::createCompanyDatabase(database, data_ == Data::Demo);
     if (data_ == Data::Fixture)
