@@ -8,11 +8,13 @@ set -euo pipefail
 source_dir=$1
 build=$2
 
+# A port of its own range, picked at random: the build takes minutes before
+# the cluster takes the port, and other worktrees may run this test as well.
 port_is_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-port=56600
-until port_is_free "$port"; do
-  port=$((port + 1))
-  ((port <= 56699)) || { echo "no free port in 56600-56699" >&2; exit 1; }
+for attempt in $(seq 50); do
+  port=$((56800 + RANDOM % 100))
+  port_is_free "$port" && break
+  ((attempt < 50)) || { echo "no free port in 56800-56899" >&2; exit 1; }
 done
 
 cluster=$(mktemp -d /tmp/wtalvor-demo-test.XXXXXX)
