@@ -716,6 +716,9 @@ QString GridModel::footerSumText(int column) const {
     return sum ? formatSum(*sum, d_->locale) : QString();
 }
 
+const std::vector<SumItem>& GridModel::footerSumItems() const { return d_->footerItems; }
+const std::vector<SumItem>& GridModel::groupSumItems() const { return d_->groupItems; }
+
 QString GridModel::groupSumText(int listedRow, int column) const {
     const std::optional<double> sum = groupSum(listedRow, column);
     return sum ? formatSum(*sum, d_->locale) : QString();
@@ -748,15 +751,35 @@ QString GridModel::groupCaption(int listedRow) const {
 
 QVariant GridModel::cellValue(int listedRow, int column) const {
     const ListedRow& r = row(listedRow);
-    if (r.kind != RowKind::Data || !d_->isBound(column)) return {};
-    return d_->source.value(r.dataRow, d_->bound[size_t(column)]);
+    if (r.kind != RowKind::Data) return {};
+    return recordValue(r.dataRow, column);
 }
 
 QString GridModel::cellText(int listedRow, int column) const {
     return formatValue(columnType(column), cellValue(listedRow, column), d_->locale);
 }
 
+QVariant GridModel::recordValue(int dataRow, int column) const {
+    if (!d_->isBound(column)) return {};
+    return d_->source.value(dataRow, d_->bound[size_t(column)]);
+}
+
+QString GridModel::recordText(int dataRow, int column) const {
+    return formatValue(columnType(column), recordValue(dataRow, column), d_->locale);
+}
+
 int GridModel::recordCount() const { return int(d_->filtered.size()); }
+
+std::vector<int> GridModel::recordsOf(int listedRow) const {
+    const ListedRow& r = row(listedRow);
+    if (r.kind == RowKind::Data) return {r.dataRow};
+    const Group& group = d_->groups[size_t(r.group)];
+    std::vector<int> records;
+    records.reserve(size_t(group.end - group.begin));
+    for (int i = group.begin; i < group.end; ++i)
+        records.push_back(d_->permutation[size_t(d_->filtered[size_t(i)])]);
+    return records;
+}
 
 // Focus --------------------------------------------------------------------
 
