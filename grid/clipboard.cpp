@@ -1,7 +1,11 @@
 #include "clipboard.h"
 
+#include <QHash>
+#include <bit>
+#include <optional>
 #include <vector>
 
+#include "format.h"
 #include "gridmodel.h"
 #include "style.h"
 
@@ -28,19 +32,83 @@ QString rowAttributes(const Look& look) {
              look.font.bold() ? QStringLiteral("bold") : QStringLiteral("normal"));
 }
 
+// Whether a value goes into both forms as it is: most do.
+bool needsNoEscape(QStringView value) {
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+            case u'\t':
+            case u'\n':
+            case u'\r':
+            case u'"':
+            case u'<':
+            case u'>':
+            case u'&':
+                return false;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
 void appendHtmlValue(QString& html, const QString& value) {
     html += value.toHtmlEscaped()
                 .replace(QStringLiteral("\r\n"), QStringLiteral("<br>"))
                 .replace(u'\n', QStringLiteral("<br>"));
 }
 
+// The texts of a column's repeated values (zero amounts, rates, dates) made
+// once. A few thousand are kept: enough for those, small beside the copy.
+class ColumnTexts {
+  public:
+    ColumnTexts(const ValueFormatter& formatter, FieldType type)
+        : formatter_(formatter), type_(type) {}
+
+    QString text(const QVariant& value) {
+        const std::optional<quint64> key = keyOf(value);
+        if (!key) return formatter_.text(type_, value);
+        const auto known = texts_.constFind(*key);
+        if (known != texts_.cend()) return *known;
+        QString made = formatter_.text(type_, value);
+        if (texts_.size() < kept) texts_.insert(*key, made);
+        return made;
+    }
+
+  private:
+    static constexpr qsizetype kept = 4096;
+
+    std::optional<quint64> keyOf(const QVariant& value) const {
+        if (value.isNull()) return std::nullopt;
+        switch (type_) {
+            case FieldType::Float:
+                return std::bit_cast<quint64>(value.toDouble());
+            case FieldType::Integer:
+                return quint64(value.toLongLong());
+            case FieldType::Date:
+                return quint64(value.toDate().toJulianDay());
+            default:
+                return std::nullopt;
+        }
+    }
+
+    const ValueFormatter& formatter_;
+    FieldType type_;
+    QHash<quint64, QString> texts_;
+};
+
 // Writes both forms in one pass over the records, each cell's text made once.
 class Copier {
   public:
     Copier(const GridModel& model, std::vector<int> columns, const StyleSheet* sheet,
            const QFont& gridFont)
-        : model_(model), columns_(std::move(columns)), sheet_(sheet), gridFont_(gridFont) {
+        : model_(model),
+          columns_(std::move(columns)),
+          sheet_(sheet),
+          gridFont_(gridFont),
+          formatter_(model.locale()) {
+        texts_.reserve(columns_.size());
         for (int column : columns_) {
+            texts_.emplace_back(formatter_, model_.columnType(column));
             cellStarts_ << (isRightAligned(model_.columnType(column))
                                 ? QStringLiteral("<td align=\"right\">")
                                 : QStringLiteral("<td>"));
@@ -78,14 +146,21 @@ class Copier {
     }
 
     void writeRecord(int record, const QString& attributes) {
-        copied_.html += QStringLiteral("<tr") + attributes + u'>';
+        copied_.html += QLatin1StringView("<tr");
+        copied_.html += attributes;
+        copied_.html += u'>';
         for (size_t i = 0; i < columns_.size(); ++i) {
-            const QString value = model_.recordText(record, columns_[i]);
+            const QString value = texts_[i].text(model_.recordValue(record, columns_[i]));
             if (i > 0) copied_.text += u'\t';
-            copied_.text += textField(value);
             copied_.html += cellStarts_[qsizetype(i)];
-            appendHtmlValue(copied_.html, value);
-            copied_.html += QStringLiteral("</td>");
+            if (needsNoEscape(value)) {
+                copied_.text += value;
+                copied_.html += value;
+            } else {
+                copied_.text += textField(value);
+                appendHtmlValue(copied_.html, value);
+            }
+            copied_.html += QLatin1StringView("</td>");
         }
         copied_.text += u'\n';
         copied_.html += QStringLiteral("</tr>\n");
@@ -95,6 +170,9 @@ class Copier {
     const std::vector<int> columns_;
     const StyleSheet* sheet_;
     const QFont& gridFont_;
+    // The model's cell texts, with the locale's forms worked out once.
+    const ValueFormatter formatter_;
+    std::vector<ColumnTexts> texts_;
     QStringList cellStarts_;
     CopiedText copied_;
 };

@@ -764,10 +764,6 @@ QVariant GridModel::recordValue(int dataRow, int column) const {
     return d_->source.value(dataRow, d_->bound[size_t(column)]);
 }
 
-QString GridModel::recordText(int dataRow, int column) const {
-    return formatValue(columnType(column), recordValue(dataRow, column), d_->locale);
-}
-
 int GridModel::recordCount() const { return int(d_->filtered.size()); }
 
 std::vector<int> GridModel::recordsOf(int listedRow) const {

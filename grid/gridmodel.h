@@ -142,9 +142,8 @@ class GridModel : public QObject {
     // The source rows of a data row, or of every record of a group row or
     // group footer (collapsed subgroups included), in listed order.
     std::vector<int> recordsOf(int listedRow) const;
-    // A source row's typed value and text in a column, as cellValue/cellText.
+    // A source row's typed value in a column, as cellValue gives it.
     QVariant recordValue(int dataRow, int column) const;
-    QString recordText(int dataRow, int column) const;
 
     // Focus: a listed row, or -1 when nothing is listed.
     int focusedRow() const;
