@@ -127,12 +127,16 @@ void Workbook::setProperties(const DocumentProperties& properties) {
     const QByteArray author = properties.author.toUtf8();
     const QByteArray company = properties.company.toUtf8();
     const QByteArray comments = properties.comments.toUtf8();
+    // An unknown property is left out rather than written empty.
+    const auto text = [](const QByteArray& value) {
+        return value.isEmpty() ? nullptr : const_cast<char*>(value.constData());
+    };
     lxw_doc_properties library{};
-    library.title = const_cast<char*>(title.constData());
-    library.subject = const_cast<char*>(subject.constData());
-    library.author = const_cast<char*>(author.constData());
-    library.company = const_cast<char*>(company.constData());
-    library.comments = const_cast<char*>(comments.constData());
+    library.title = text(title);
+    library.subject = text(subject);
+    library.author = text(author);
+    library.company = text(company);
+    library.comments = text(comments);
     library.created = time_t(properties.created.toSecsSinceEpoch());
     check(workbook_set_properties(book_, &library), 0, 0);
 }
