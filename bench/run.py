@@ -297,6 +297,8 @@ class Bench:
         copied = run_json([self.program("wt_bench"), "copy", database, str(self.args.runs)],
                           self.env)
         self.record("copy wTalvor", dict(figure(copied["runs"][1:], 1), rows=copied["rows"]))
+        self.record("copy cpu wTalvor", dict(figure(copied["cpuRuns"][1:], 1),
+                                             rows=copied["rows"]))
         self.record("copy group wTalvor", dict(figure(copied["largestGroupRuns"][1:], 1),
                                                rows=copied["largestGroupRows"],
                                                characters=copied["largestGroupCharacters"]))

@@ -31,6 +31,7 @@ FIGURE_NAMES = {
     "export e2e wTalvor": "Export end to end: query, grid, group, file (wTalvor)",
     "export e2e pandas": "Export end to end: `read_sql` + `to_excel` via openpyxl (pandas)",
     "copy wTalvor": "Ctrl+C on each currency group in turn: every row as text and HTML (wTalvor)",
+    "copy cpu wTalvor": "The same copy in processor time (wTalvor)",
     "copy group wTalvor": "Ctrl+C on the largest currency group (wTalvor)",
     "startup wTalvor": "Start-up: process start to the main window painted",
 }

@@ -17,6 +17,7 @@
 #include <QTextStream>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <tuple>
 
@@ -212,17 +213,22 @@ void copyCommand(const QString& database, int runs) {
             grid::copyRows(model, listed, &style.GridTableViewStyleSheetDevExpress, wt::tahoma());
         characters = copied.text.size() + copied.html.size();
     };
+    // Processor time too: on a shared machine it moves less than the clock.
+    QJsonArray cpuSeconds;
     for (int run = 0; run <= runs; ++run) {
+        const std::clock_t cpuStart = std::clock();
         seconds.append(secondsOf([&] {
             for (int listed = 0; listed < model.rowCount(); ++listed)
                 if (model.row(listed).kind == grid::RowKind::Group) copy(listed);
         }));
+        cpuSeconds.append(double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
         largestSeconds.append(secondsOf([&] { copy(largest); }));
     }
     print({{QStringLiteral("rows"), model.recordCount()},
            {QStringLiteral("largestGroupRows"), largestRows},
            {QStringLiteral("largestGroupCharacters"), characters},
            {QStringLiteral("runs"), seconds},
+           {QStringLiteral("cpuRuns"), cpuSeconds},
            {QStringLiteral("largestGroupRuns"), largestSeconds}});
 }
 
