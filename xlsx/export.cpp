@@ -81,13 +81,13 @@ class SheetWriter {
         writeFooter(model_.rowCount() + 1);
     }
 
+  private:
     // The rows a sum covers, as sheet rows (first > last: none).
     struct SheetRange {
         int first = 0;
         int last = -1;
     };
 
-  private:
     grid::Look look(StyleElement element) const {
         return grid::compose(&sheet_, element, gridFont_);
     }
@@ -246,13 +246,8 @@ class SheetWriter {
     std::array<std::vector<CellFormat>, grid::styleElementCount> dataFormats_;
 };
 
-DocumentProperties propertiesOf(const ReportInfo& report, const grid::GridModel& model) {
-    return {report.title,   report.parameters,        report.author,
-            report.company, filterAndGrouping(model), QDateTime::currentDateTime()};
-}
-
-}  // namespace
-
+// The filter in words and the grouping, as the workbook's comments give them:
+// "Filter: [Curr.] = 'EUR'. Grouped by: Partner, DocDate."
 QString filterAndGrouping(const grid::GridModel& model) {
     const QString filter = model.filterDescription();
     QStringList grouping;
@@ -263,6 +258,13 @@ QString filterAndGrouping(const grid::GridModel& model) {
            (grouping.isEmpty() ? QStringLiteral("Not grouped.")
                                : QStringLiteral("Grouped by: %1.").arg(grouping.join(u", ")));
 }
+
+DocumentProperties propertiesOf(const ReportInfo& report, const grid::GridModel& model) {
+    return {report.title,   report.parameters,        report.author,
+            report.company, filterAndGrouping(model), QDateTime::currentDateTime()};
+}
+
+}  // namespace
 
 void exportGrid(grid::GridModel& model, const QString& chosenPath, const grid::StyleSheet& sheet,
                 const QFont& gridFont, const ReportInfo& report) {

@@ -29,8 +29,4 @@ struct ReportInfo {
 void exportGrid(grid::GridModel& model, const QString& chosenPath, const grid::StyleSheet& sheet,
                 const QFont& gridFont, const ReportInfo& report = {});
 
-// The filter in words and the grouping, as the workbook's comments give them:
-// "Filter: [Curr.] = 'EUR'. Grouped by: Partner, DocDate."
-QString filterAndGrouping(const grid::GridModel& model);
-
 }  // namespace xlsx
