@@ -1,7 +1,8 @@
 /* The export's floor: the report's rows grouped by partner, written with
  * libxlsxwriter alone, with the same cells (header, group rows, data rows,
- * group footers with their sums, the footer), as many formats and the same
- * outline as the grid's export, and no grid in between.
+ * group footers with their sums as SUBTOTAL formulas, the footer), as many
+ * formats, the same outline and print setup as the grid's export, and no
+ * grid in between.
  *
  *   raw_xlsxwriter QUERYFILE LAYOUTFILE OUTFILE constant|default
  *
@@ -245,15 +246,23 @@ static void write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const
     }
 }
 
-static void write_sums(lxw_worksheet* sheet, lxw_row_t row, const layout_def* layout,
-                       const sums* totals, const formats* f) {
+/* Each sum is a SUBTOTAL formula over the data rows first..last of its
+ * column, with the computed value stored as its result. */
+static void write_sums(lxw_worksheet* sheet, lxw_row_t row, lxw_row_t first, lxw_row_t last,
+                       const layout_def* layout, const sums* totals, const formats* f) {
     set_level(sheet, row, 0);
     for (int i = 0; i < layout->count; ++i) {
         const int s = layout->columns[i].sum;
-        if (s >= 0)
-            check(worksheet_write_number(sheet, row, (lxw_col_t)i, totals->value[s], f->sum));
-        else
+        if (s >= 0) {
+            char range[LXW_MAX_CELL_RANGE_LENGTH];
+            char formula[LXW_MAX_CELL_RANGE_LENGTH + 32];
+            lxw_rowcol_to_range(range, first, (lxw_col_t)i, last, (lxw_col_t)i);
+            snprintf(formula, sizeof formula, "=SUBTOTAL(9,%s)", range);
+            check(worksheet_write_formula_num(sheet, row, (lxw_col_t)i, formula, f->sum,
+                                              totals->value[s]));
+        } else {
             check(worksheet_write_blank(sheet, row, (lxw_col_t)i, f->footer));
+        }
     }
 }
 
@@ -292,15 +301,19 @@ static void write_header(lxw_worksheet* sheet, const layout_def* layout, const f
 static void write_rows(lxw_worksheet* sheet, const PGresult* result, const layout_def* layout,
                        const cell* cells, const formats* f) {
     const int rows = PQntuples(result);
-    lxw_row_t sheet_row = 1;
+    lxw_row_t sheet_row = 1, group_start = 1;
     int position = 0;
     sums group = {{0}}, total = {{0}};
     for (int row = 0; row < rows; ++row) {
         const char* name = PQgetvalue(result, row, layout->group_source);
         if (row == 0 || strcmp(name, PQgetvalue(result, row - 1, layout->group_source)) != 0) {
-            if (row > 0) write_sums(sheet, sheet_row++, layout, &group, f);
+            if (row > 0) {
+                write_sums(sheet, sheet_row, group_start, sheet_row - 1, layout, &group, f);
+                ++sheet_row;
+            }
             memset(&group, 0, sizeof group);
             write_group_row(sheet, sheet_row++, layout, name, f);
+            group_start = sheet_row;
             ++position;
         }
         const cell* row_cells = cells + (size_t)row * (size_t)layout->count;
@@ -313,8 +326,30 @@ static void write_rows(lxw_worksheet* sheet, const PGresult* result, const layou
         add_to(&group, layout, row_cells);
         add_to(&total, layout, row_cells);
     }
-    if (rows > 0) write_sums(sheet, sheet_row++, layout, &group, f);
-    write_sums(sheet, sheet_row, layout, &total, f);
+    if (rows > 0) {
+        write_sums(sheet, sheet_row, group_start, sheet_row - 1, layout, &group, f);
+        ++sheet_row;
+    }
+    write_sums(sheet, sheet_row, 1, sheet_row > 1 ? sheet_row - 1 : 1, layout, &total, f);
+}
+
+/* What the export adds around the cells: properties and print setup. */
+static void write_page_setup(lxw_workbook* book, lxw_worksheet* sheet) {
+    lxw_doc_properties properties = {0};
+    properties.title = "Receivables payables aging analysis";
+    properties.subject = "Issued until 01.12.2026, Receipts/Payments until 12.12.2026, EUR at 4.97";
+    properties.author = "bench";
+    properties.company = "bench";
+    properties.comments = "No filter. Grouped by: Partner.";
+    check(workbook_set_properties(book, &properties));
+    worksheet_set_landscape(sheet);
+    worksheet_set_paper(sheet, 9);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    check(worksheet_repeat_rows(sheet, 0, 0));
+    check(worksheet_set_header(sheet,
+                               "&L&\"-,Bold\"Receivables payables aging analysis&R"
+                               "Issued until 01.12.2026"));
+    check(worksheet_set_footer(sheet, "&CPage &P of &N"));
 }
 
 static void write_workbook(const char* path, int constant_memory, const PGresult* result,
@@ -327,6 +362,7 @@ static void write_workbook(const char* path, int constant_memory, const PGresult
     if (!book) fail("cannot start the workbook", path);
     lxw_worksheet* sheet = workbook_add_worksheet(book, "ReceivablesPayablesAgingAnalysi");
     const formats f = make_formats(book);
+    write_page_setup(book, sheet);
     write_header(sheet, layout, &f);
     write_rows(sheet, result, layout, cells, &f);
     check(workbook_close(book));

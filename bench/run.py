@@ -37,6 +37,9 @@ def parse_args():
     parser.add_argument("--pandas-runs", type=int, default=3)
     parser.add_argument("--pandas-largest", action="store_true",
                         help="also let pandas load the largest size once")
+    parser.add_argument("--export-only", action="store_true",
+                        help="only the export and copy figures, printed and kept in "
+                             "results/export.json; the table is left as it was")
     parser.add_argument("--command", default="scripts/bench", help="what produced the table")
     return parser.parse_args()
 
@@ -288,6 +291,17 @@ class Bench:
         self.record("export e2e pandas", repeated(self.args.pandas_runs, lambda: run_json(
             [PANDAS, "export", self.query_file, self.layout_file, database,
              self.workbook("pandas")], self.env)["seconds"], warmup=False))
+        self.measure_copy(database)
+
+    def measure_copy(self, database):
+        copied = run_json([self.program("wt_bench"), "copy", database, str(self.args.runs)],
+                          self.env)
+        self.record("copy wTalvor", dict(figure(copied["runs"][1:], 1), rows=copied["rows"]))
+        self.record("copy cpu wTalvor", dict(figure(copied["cpuRuns"][1:], 1),
+                                             rows=copied["rows"]))
+        self.record("copy group wTalvor", dict(figure(copied["largestGroupRuns"][1:], 1),
+                                               rows=copied["largestGroupRows"],
+                                               characters=copied["largestGroupCharacters"]))
 
     def raw_writer(self, database, mode):
         return run_json([self.program("raw_xlsxwriter"), self.query_file, self.layout_file,
@@ -324,6 +338,20 @@ class Bench:
             [self.program("wt_bench_startup")], env)), platform=platform_name))
 
     # All -------------------------------------------------------------------
+
+    def run_export_only(self):
+        self.results["loadAverageAtStart"] = load_average()
+        self.measure_export({"name": self.args.export_size})
+        self.results["loadAverageAtEnd"] = load_average()
+        figures = self.results["figures"]
+        self.results["ratios"] = {
+            "export / raw constant": figures["export wTalvor"]["median"]
+            / figures["export raw constant"]["median"],
+            "pandas e2e / wTalvor e2e": figures["export e2e pandas"]["median"]
+            / figures["export e2e wTalvor"]["median"],
+        }
+        print(json.dumps(self.results["ratios"]), flush=True)
+        return self.results
 
     def run(self):
         self.results["loadAverageAtStart"] = load_average()
@@ -395,8 +423,12 @@ def versions(env):
 def main():
     args = parse_args()
     bench = Bench(args)
-    results = bench.run()
     os.makedirs(RESULTS, exist_ok=True)
+    if args.export_only:
+        with open(os.path.join(RESULTS, "export.json"), "w") as out:
+            json.dump(bench.run_export_only(), out, indent=1)
+        return
+    results = bench.run()
     with open(os.path.join(RESULTS, "latest.json"), "w") as out:
         json.dump(results, out, indent=1)
     import table

@@ -30,6 +30,9 @@ FIGURE_NAMES = {
     "export raw default": "Raw libxlsxwriter, default mode",
     "export e2e wTalvor": "Export end to end: query, grid, group, file (wTalvor)",
     "export e2e pandas": "Export end to end: `read_sql` + `to_excel` via openpyxl (pandas)",
+    "copy wTalvor": "Ctrl+C on each currency group in turn: every row as text and HTML (wTalvor)",
+    "copy cpu wTalvor": "The same copy in processor time (wTalvor)",
+    "copy group wTalvor": "Ctrl+C on the largest currency group (wTalvor)",
     "startup wTalvor": "Start-up: process start to the main window painted",
 }
 
@@ -64,7 +67,7 @@ def figure_rows(results):
         name = FIGURE_NAMES.get(prefix, prefix)
         where = " ".join(part for part in (size, {"plain": "table", "view": "view"}.get(
             variant, variant)) if part)
-        if prefix.startswith("export"):
+        if prefix.startswith("export") or prefix.startswith("copy"):
             size = results["exportSize"]
             where = size + " table"
         if "median" in value:

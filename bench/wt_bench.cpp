@@ -6,6 +6,7 @@
 //   wt_bench grid DB RUNS             filter keystrokes, grouping, sorting
 //   wt_bench export DB FILE RUNS      the export of the grouped grid
 //   wt_bench export-e2e DB FILE       query to file in one go
+//   wt_bench copy DB RUNS             Ctrl+C on each currency's group
 // The first of RUNS+1 repetitions is the warm-up; it is reported as such.
 #include <QApplication>
 #include <QFileInfo>
@@ -16,13 +17,16 @@
 #include <QTextStream>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <tuple>
 
 #include "bench/procstatus.h"
 #include "bench/reportsession.h"
 #include "core/errors.h"
 #include "data/gridstyle.h"
 #include "data/windowstyle.h"
+#include "grid/clipboard.h"
 #include "reports/aging/agingqueries.h"
 #include "reports/aging/resultgrid.h"
 #include "xlsx/export.h"
@@ -186,6 +190,48 @@ void exportEndToEndCommand(const QString& database, const QString& file) {
            {QStringLiteral("seconds"), seconds}});
 }
 
+// Grouped by currency, each group row copied in turn: together every row of
+// the report, the largest group alone more than half of them.
+void copyCommand(const QString& database, int runs) {
+    bench::ReportSession session(database);
+    session.connect();
+    session.load();
+    grid::GridModel& model = session.model();
+    model.groupBy(session.column(currencyCaption), 0);
+    model.collapseAll();
+    const TcxStyleRepository style;
+    QJsonArray seconds, largestSeconds;
+    qsizetype characters = 0;
+    int largest = 0, largestRows = 0;
+    for (int listed = 0; listed < model.rowCount(); ++listed) {
+        const int rows = int(model.recordsOf(listed).size());
+        if (model.row(listed).kind == grid::RowKind::Group && rows > largestRows)
+            std::tie(largest, largestRows) = std::pair(listed, rows);
+    }
+    const auto copy = [&](int listed) {
+        const grid::CopiedText copied =
+            grid::copyRows(model, listed, &style.GridTableViewStyleSheetDevExpress, wt::tahoma());
+        characters = copied.text.size() + copied.html.size();
+    };
+    // Processor time too: on a shared machine it moves less than the clock.
+    QJsonArray cpuSeconds;
+    for (int run = 0; run <= runs; ++run) {
+        const std::clock_t cpuStart = std::clock();
+        seconds.append(secondsOf([&] {
+            for (int listed = 0; listed < model.rowCount(); ++listed)
+                if (model.row(listed).kind == grid::RowKind::Group) copy(listed);
+        }));
+        cpuSeconds.append(double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+        largestSeconds.append(secondsOf([&] { copy(largest); }));
+    }
+    print({{QStringLiteral("rows"), model.recordCount()},
+           {QStringLiteral("largestGroupRows"), largestRows},
+           {QStringLiteral("largestGroupCharacters"), characters},
+           {QStringLiteral("runs"), seconds},
+           {QStringLiteral("cpuRuns"), cpuSeconds},
+           {QStringLiteral("largestGroupRuns"), largestSeconds}});
+}
+
 void queryCommand() { QTextStream(stdout) << aging::reportText().join(u'\n') << '\n'; }
 
 // Tab-separated, for the raw writer and the pandas pipeline: the grouped
@@ -204,7 +250,7 @@ void layoutCommand() {
 int usage() {
     std::fputs(
         "usage: wt_bench query | layout | load DB | grid DB RUNS | export DB FILE RUNS |"
-        " export-e2e DB FILE\n",
+        " export-e2e DB FILE | copy DB RUNS\n",
         stderr);
     return 2;
 }
@@ -222,6 +268,7 @@ const std::vector<Command> commands = {
     {"grid", 2, [](const QStringList& a) { gridCommand(a[0], a[1].toInt()); }},
     {"export", 3, [](const QStringList& a) { exportCommand(a[0], a[1], a[2].toInt()); }},
     {"export-e2e", 2, [](const QStringList& a) { exportEndToEndCommand(a[0], a[1]); }},
+    {"copy", 2, [](const QStringList& a) { copyCommand(a[0], a[1].toInt()); }},
 };
 
 int run(const QStringList& args) {

@@ -24,21 +24,28 @@ QString formatSum(double value, const QLocale& locale) {
 }
 
 QString formatValue(FieldType type, const QVariant& value, const QLocale& locale) {
+    return ValueFormatter(locale).text(type, value);
+}
+
+ValueFormatter::ValueFormatter(const QLocale& locale)
+    : locale_(locale), plain_(locale), dateFormat_(displayDateFormat(locale)) {
+    plain_.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+}
+
+QString ValueFormatter::text(FieldType type, const QVariant& value) const {
     if (!value.isValid() || value.isNull()) return {};
-    QLocale plain = locale;
-    plain.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     switch (type) {
         case FieldType::Text:
             return value.toString();
         case FieldType::Integer:
-            return plain.toString(value.toLongLong());
+            return plain_.toString(value.toLongLong());
         case FieldType::Float:
-            return plain.toString(value.toDouble(), 'g', 15);
+            return plain_.toString(value.toDouble(), 'g', 15);
         case FieldType::Date:
-            return locale.toString(value.toDate(), displayDateFormat(locale));
+            return locale_.toString(value.toDate(), dateFormat_);
         case FieldType::DateTime:
-            return locale.toString(value.toDateTime(), displayDateFormat(locale) + u' ' +
-                                                           locale.timeFormat(QLocale::ShortFormat));
+            return locale_.toString(value.toDateTime(),
+                                    dateFormat_ + u' ' + locale_.timeFormat(QLocale::ShortFormat));
         case FieldType::Boolean:
             return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     }

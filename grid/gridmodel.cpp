@@ -904,6 +904,9 @@ QString GridModel::footerSumText(int column) const {
     return sum ? formatSum(*sum, d_->locale) : QString();
 }
 
+const std::vector<SumItem>& GridModel::footerSumItems() const { return d_->footerItems; }
+const std::vector<SumItem>& GridModel::groupSumItems() const { return d_->groupItems; }
+
 QString GridModel::groupSumText(int listedRow, int column) const {
     const std::optional<double> sum = groupSum(listedRow, column);
     return sum ? formatSum(*sum, d_->locale) : QString();
@@ -940,17 +943,34 @@ QString GridModel::groupCaption(int listedRow) const {
 
 QVariant GridModel::cellValue(int listedRow, int column) const {
     const ListedRow& r = row(listedRow);
-    if (r.kind != RowKind::Data || !d_->isBound(column)) return {};
-    return d_->source.value(r.dataRow, d_->caches.bound[size_t(column)]);
+    if (r.kind != RowKind::Data) return {};
+    return recordValue(r.dataRow, column);
 }
 
 QString GridModel::cellText(int listedRow, int column) const {
     return formatValue(columnType(column), cellValue(listedRow, column), d_->locale);
 }
 
+QVariant GridModel::recordValue(int dataRow, int column) const {
+    d_->catchUp();
+    if (!d_->isBound(column)) return {};
+    return d_->source.value(dataRow, d_->caches.bound[size_t(column)]);
+}
+
 int GridModel::recordCount() const {
     d_->catchUp();
     return int(d_->listing.filtered.size());
+}
+
+std::vector<int> GridModel::recordsOf(int listedRow) const {
+    const ListedRow& r = row(listedRow);
+    if (r.kind == RowKind::Data) return {r.dataRow};
+    const Group& group = d_->listing.groups[size_t(r.group)];
+    std::vector<int> records;
+    records.reserve(size_t(group.end - group.begin));
+    for (int i = group.begin; i < group.end; ++i)
+        records.push_back(d_->caches.permutation[size_t(d_->listing.filtered[size_t(i)])]);
+    return records;
 }
 
 // Focus --------------------------------------------------------------------

@@ -124,6 +124,8 @@ class GridModel : public QObject {
     // Of the group of a group row or group footer.
     std::optional<double> groupSum(int listedRow, int column) const;
     QString footerSumText(int column) const;  // formatSum or empty
+    const std::vector<SumItem>& footerSumItems() const;
+    const std::vector<SumItem>& groupSumItems() const;
     QString groupSumText(int listedRow, int column) const;
 
     // The listed rows, top to bottom.
@@ -140,6 +142,11 @@ class GridModel : public QObject {
     QString cellText(int listedRow, int column) const;
     // Data rows that pass the filter, whether collapsed or not.
     int recordCount() const;
+    // The source rows of a data row, or of every record of a group row or
+    // group footer (collapsed subgroups included), in listed order.
+    std::vector<int> recordsOf(int listedRow) const;
+    // A source row's typed value in a column, as cellValue gives it.
+    QVariant recordValue(int dataRow, int column) const;
 
     // Focus: a listed row, or -1 when nothing is listed.
     int focusedRow() const;

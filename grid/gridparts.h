@@ -202,6 +202,9 @@ class RowsView : public QAbstractScrollArea {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Ctrl+C, Ctrl+Insert: the focused row, a group's rows, or in
+    // single-cell mode the focused cell, as text and HTML.
+    void copyFocused();
     void paintRow(QPainter& painter, int listedRow);
     void paintDataRow(QPainter& painter, int listedRow, const QRect& rect);
     void paintGroupRow(QPainter& painter, int listedRow, const QRect& rect);

@@ -1,12 +1,15 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 
+#include "clipboard.h"
 #include "core/dispatch.h"
 #include "glyphs.h"
 #include "gridparts.h"
@@ -300,10 +303,27 @@ void RowsView::advanceWithEnter() {
     }
 }
 
+void RowsView::copyFocused() {
+    const GridModel& model = grid_.model();
+    const int focused = model.focusedRow();
+    if (focused < 0) return;
+    const bool oneCell = !grid_.wholeRow_ && model.row(focused).kind == RowKind::Data;
+    const CopiedText copied =
+        oneCell ? copyCell(model, focused, grid_.focusedColumn(), grid_.sheet_, grid_.font())
+                : copyRows(model, focused, grid_.sheet_, grid_.font());
+    auto* data = new QMimeData;
+    data->setText(copied.text);
+    data->setHtml(copied.html);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
 void RowsView::handleKey(QKeyEvent* event) {
     GridModel& model = grid_.model();
     const bool control = event->modifiers() & Qt::ControlModifier;
     const int key = event->key();
+    // Ctrl+Insert copies on every platform, as it does in Windows programs.
+    if (event->matches(QKeySequence::Copy) || (control && key == Qt::Key_Insert))
+        return copyFocused();
     if (handleGroupKey(key)) return;
     const bool atLastRow = model.focusedRow() >= model.rowCount() - 1;
     switch (key) {

@@ -1,7 +1,10 @@
 #include "xlsx/export.h"
 
+#include <QDateTime>
+#include <QStringList>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "grid/gridmodel.h"
@@ -67,7 +70,9 @@ class SheetWriter {
           columns_(model.visibleColumns()),
           group_(format(StyleElement::Group)),
           footer_(format(StyleElement::Footer)),
-          sum_(format(StyleElement::Footer, sumFormat)) {}
+          sum_(format(StyleElement::Footer, sumFormat)),
+          footerSummed_(summedSheetColumns(model.footerSumItems())),
+          groupSummed_(summedSheetColumns(model.groupSumItems())) {}
 
     void write() {
         writeColumnWidths();
@@ -77,6 +82,12 @@ class SheetWriter {
     }
 
   private:
+    // The rows a sum covers, as sheet rows (first > last: none).
+    struct SheetRange {
+        int first = 0;
+        int last = -1;
+    };
+
     grid::Look look(StyleElement element) const {
         return grid::compose(&sheet_, element, gridFont_);
     }
@@ -101,6 +112,26 @@ class SheetWriter {
         }
     }
 
+    // Where the sum under each shown column finds the values it adds up: the
+    // sheet column showing its summed field, which need not be the column
+    // the sum stands under; -1 when that field is not in the sheet (its
+    // column is grouped, or the grid does not show it).
+    std::vector<int> summedSheetColumns(const std::vector<grid::SumItem>& items) const {
+        std::vector<int> summed(columns_.size(), -1);
+        for (const grid::SumItem& item : items) {
+            const auto under = std::find(columns_.begin(), columns_.end(), item.column);
+            const int field = model_.source().indexOf(item.fieldName);
+            const auto shown = std::find_if(columns_.begin(), columns_.end(), [&](int column) {
+                return field >= 0 && model_.sourceColumn(column) == field;
+            });
+            if (under != columns_.end() && shown != columns_.end())
+                summed[size_t(under - columns_.begin())] = int(shown - columns_.begin());
+        }
+        return summed;
+    }
+
+    // Every group is expanded, so a group's data rows lie between its group
+    // row and its footer, with the rows and footers of its subgroups.
     void writeListedRow(int listed) {
         const grid::ListedRow& row = model_.row(listed);
         const int sheetRow = listed + 1;
@@ -109,9 +140,12 @@ class SheetWriter {
             case RowKind::Data:
                 return writeDataRow(sheetRow, listed, row.position);
             case RowKind::Group:
+                openGroups_.resize(size_t(row.level) + 1);
+                openGroups_[size_t(row.level)] = sheetRow;
                 return writeGroupRow(sheetRow, listed);
             case RowKind::GroupFooter:
-                return writeSums(sheetRow,
+                return writeSums(sheetRow, {openGroups_[size_t(row.level)] + 1, sheetRow - 1},
+                                 groupSummed_,
                                  [&](int column) { return model_.groupSum(listed, column); });
         }
     }
@@ -162,17 +196,38 @@ class SheetWriter {
 
     void writeFooter(int sheetRow) {
         book_.startRow(sheetRow, 0);
-        writeSums(sheetRow, [&](int column) { return model_.footerSum(column); });
+        writeSums(sheetRow, {1, sheetRow - 1}, footerSummed_,
+                  [&](int column) { return model_.footerSum(column); });
     }
 
+    bool isAddedUp(int sheetColumn) const {
+        const auto in = [&](const std::vector<int>& summed) {
+            return std::find(summed.begin(), summed.end(), sheetColumn) != summed.end();
+        };
+        return in(footerSummed_) || in(groupSummed_);
+    }
+
+    // A sum whose field is in the sheet is a formula over its rows there,
+    // so that an edited amount changes its totals. One whose field is not in
+    // the sheet (grouped, or not a grid column) has no cells to add up and
+    // keeps the grid's number; where other sums add up its column, it must
+    // not be counted by them, as their nested sums are not.
     template <typename SumOf>
-    void writeSums(int sheetRow, SumOf sumOf) {
+    void writeSums(int sheetRow, SheetRange rows, const std::vector<int>& summed, SumOf sumOf) {
         for (int i = 0; i < int(columns_.size()); ++i) {
             const std::optional<double> value = sumOf(columns_[i]);
-            if (value) {
-                book_.writeNumber(sheetRow, i, *value, sum_);
-            } else {
+            const int from = summed[size_t(i)];
+            if (!value) {
                 book_.writeBlank(sheetRow, i, footer_);
+            } else if (!std::isfinite(*value)) {
+                book_.writeNumber(sheetRow, i, *value, sum_);
+            } else if (from >= 0 && rows.first <= rows.last) {
+                book_.writeFormula(sheetRow, i, subtotalFormula(from, rows.first, rows.last),
+                                   *value, sum_);
+            } else if (isAddedUp(i)) {
+                book_.writeFormula(sheetRow, i, numberLeftOutBySubtotals(*value, i), *value, sum_);
+            } else {
+                book_.writeNumber(sheetRow, i, *value, sum_);
             }
         }
     }
@@ -185,13 +240,34 @@ class SheetWriter {
     const CellFormat group_;
     const CellFormat footer_;
     const CellFormat sum_;
+    const std::vector<int> footerSummed_;
+    const std::vector<int> groupSummed_;
+    std::vector<int> openGroups_;  // the sheet row of the open group at each level
     std::array<std::vector<CellFormat>, grid::styleElementCount> dataFormats_;
 };
+
+// The filter in words and the grouping, as the workbook's comments give them:
+// "Filter: [Curr.] = 'EUR'. Grouped by: Partner, DocDate."
+QString filterAndGrouping(const grid::GridModel& model) {
+    const QString filter = model.filterDescription();
+    QStringList grouping;
+    for (int column : model.grouping()) grouping << model.columnDef(column).caption;
+    return (filter.isEmpty() ? QStringLiteral("No filter.")
+                             : QStringLiteral("Filter: %1.").arg(filter)) +
+           u' ' +
+           (grouping.isEmpty() ? QStringLiteral("Not grouped.")
+                               : QStringLiteral("Grouped by: %1.").arg(grouping.join(u", ")));
+}
+
+DocumentProperties propertiesOf(const ReportInfo& report, const grid::GridModel& model) {
+    return {report.title,   report.parameters,        report.author,
+            report.company, filterAndGrouping(model), QDateTime::currentDateTime()};
+}
 
 }  // namespace
 
 void exportGrid(grid::GridModel& model, const QString& chosenPath, const grid::StyleSheet& sheet,
-                const QFont& gridFont) {
+                const QFont& gridFont, const ReportInfo& report) {
     const QString path = workbookPath(chosenPath);
     // Collapsed groups are written too, and stay expanded as the grid shows them.
     model.expandAll();
@@ -199,6 +275,8 @@ void exportGrid(grid::GridModel& model, const QString& chosenPath, const grid::S
     ReplacingFile file(path);
     try {
         Workbook book(file.temporaryPath(), sheetNameFor(path), file.targetFolder());
+        book.setProperties(propertiesOf(report, model));
+        book.setPrintLayout({report.title, report.company, report.parameters});
         SheetWriter(model, sheet, gridFont, book).write();
         book.close();
     } catch (const WriteFailure& failure) {

@@ -12,12 +12,21 @@ struct StyleSheet;
 
 namespace xlsx {
 
+// What the report is, as its window knows it; the workbook's properties and
+// page header say it. The filter and the grouping come from the model.
+struct ReportInfo {
+    QString title;
+    QString parameters;  // "Issued until 01.12.2026, ..., EUR at 4.97"
+    QString author;      // the logged-in user
+    QString company;     // the company the user logged in to
+};
+
 // Writes the workbook to workbookPath(chosenPath), replacing an existing
 // file only once the new one is complete. The groups of the model are left
 // expanded. gridFont is the font of the window that holds the grid, which
 // data rows wear. The caller shows the hourglass and keeps the grid still.
 // Raises wt::Error on any failure.
 void exportGrid(grid::GridModel& model, const QString& chosenPath, const grid::StyleSheet& sheet,
-                const QFont& gridFont);
+                const QFont& gridFont, const ReportInfo& report = {});
 
 }  // namespace xlsx

@@ -46,6 +46,25 @@ void applyLook(lxw_format* format, const CellLook& look) {
     }
 }
 
+// "&" starts a code in a page header; a literal one is doubled.
+QByteArray headerText(const QString& text) {
+    return QString(text).replace(u'&', QStringLiteral("&&")).toUtf8();
+}
+
+// The spreadsheet takes at most 255 characters of header, codes included;
+// a longer right part is cut, never inside a character or a doubled "&".
+QByteArray pageHeader(const PageHeader& texts) {
+    const QByteArray start =
+        "&L&\"-,Bold\"" + headerText(texts.left) + "&C" + headerText(texts.center) + "&R";
+    QString cut = texts.right;
+    QByteArray header = start + headerText(cut);
+    while (header.size() > LXW_HEADER_FOOTER_MAX) {
+        cut.chop(cut.size() >= 2 && cut.at(cut.size() - 1).isLowSurrogate() ? 2 : 1);
+        header = start + headerText(cut);
+    }
+    return header;
+}
+
 bool isWriteFailure(int errorNumber) {
     return errorNumber == ENOSPC || errorNumber == EFBIG || errorNumber == EDQUOT ||
            errorNumber == EIO;
@@ -55,6 +74,20 @@ bool isWriteFailure(int errorNumber) {
 
 QString libraryReason(int result) {
     return QString::fromUtf8(lxw_strerror(static_cast<lxw_error>(result)));
+}
+
+QString subtotalFormula(int column, int firstRow, int lastRow) {
+    char range[LXW_MAX_CELL_RANGE_LENGTH];
+    lxw_rowcol_to_range(range, lxw_row_t(firstRow), lxw_col_t(column), lxw_row_t(lastRow),
+                        lxw_col_t(column));
+    return QStringLiteral("=SUBTOTAL(9,%1)").arg(QLatin1StringView(range));
+}
+
+QString numberLeftOutBySubtotals(double value, int column) {
+    char header[LXW_MAX_CELL_NAME_LENGTH];
+    lxw_rowcol_to_cell(header, 0, lxw_col_t(column));
+    return QStringLiteral("=%1+SUBTOTAL(9,%2)")
+        .arg(QString::number(value, 'g', 17), QLatin1StringView(header));
 }
 
 QString CellLook::key() const {
@@ -86,6 +119,37 @@ Workbook::Workbook(const QString& file, const QString& sheetName, const QString&
 
 Workbook::~Workbook() {
     if (book_) lxw_workbook_free(book_);
+}
+
+void Workbook::setProperties(const DocumentProperties& properties) {
+    const QByteArray title = properties.title.toUtf8();
+    const QByteArray subject = properties.subject.toUtf8();
+    const QByteArray author = properties.author.toUtf8();
+    const QByteArray company = properties.company.toUtf8();
+    const QByteArray comments = properties.comments.toUtf8();
+    // An unknown property is left out rather than written empty.
+    const auto text = [](const QByteArray& value) {
+        return value.isEmpty() ? nullptr : const_cast<char*>(value.constData());
+    };
+    lxw_doc_properties library{};
+    library.title = text(title);
+    library.subject = text(subject);
+    library.author = text(author);
+    library.company = text(company);
+    library.comments = text(comments);
+    library.created = time_t(properties.created.toSecsSinceEpoch());
+    check(workbook_set_properties(book_, &library), 0, 0);
+}
+
+void Workbook::setPrintLayout(const PageHeader& header) {
+    constexpr uint8_t a4 = 9;
+    worksheet_set_landscape(sheet_);
+    worksheet_set_paper(sheet_, a4);
+    // One page wide, as many tall as the rows need.
+    worksheet_fit_to_pages(sheet_, 1, 0);
+    check(worksheet_repeat_rows(sheet_, 0, 0), 0, 0);
+    check(worksheet_set_header(sheet_, pageHeader(header).constData()), 0, 0);
+    check(worksheet_set_footer(sheet_, "&CPage &P of &N"), 0, 0);
 }
 
 void Workbook::setColumnWidth(int column, int pixels) {
@@ -141,6 +205,13 @@ void Workbook::writeMoment(int row, int column, const QDate& date, const QTime& 
 
 void Workbook::writeBoolean(int row, int column, bool value, CellFormat format) {
     check(worksheet_write_boolean(sheet_, row, column, value, format.format_), row, column);
+}
+
+void Workbook::writeFormula(int row, int column, const QString& formula, double value,
+                            CellFormat format) {
+    check(worksheet_write_formula_num(sheet_, row, column, formula.toUtf8().constData(),
+                                      format.format_, value),
+          row, column);
 }
 
 void Workbook::writeBlank(int row, int column, CellFormat format) {

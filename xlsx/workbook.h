@@ -36,6 +36,23 @@ struct CellLook {
     QString key() const;
 };
 
+// What the workbook says about itself (File > Properties).
+struct DocumentProperties {
+    QString title;
+    QString subject;
+    QString author;
+    QString company;
+    QString comments;
+    QDateTime created;
+};
+
+// The printed page header: left, centre and right, as plain texts.
+struct PageHeader {
+    QString left;
+    QString center;
+    QString right;
+};
+
 // A look registered with a workbook, to be given to its cell writes.
 class CellFormat {
   public:
@@ -56,6 +73,11 @@ class Workbook {
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
 
+    void setProperties(const DocumentProperties& properties);
+    // Landscape A4, every column on one page wide, the first row repeated on
+    // each page, the page header given (the left part bold; a right part
+    // too long for the format is cut) and "Page x of y" below.
+    void setPrintLayout(const PageHeader& header);
     void setColumnWidth(int column, int pixels);
     void freezeRows(int rows);
     // The fold buttons stand at the row above a block of deeper rows (the
@@ -75,6 +97,9 @@ class Workbook {
     void writeDate(int row, int column, const QDate& date, CellFormat format);
     void writeDateTime(int row, int column, const QDateTime& moment, CellFormat format);
     void writeBoolean(int row, int column, bool value, CellFormat format);
+    // A formula with the value it computes stored along, for readers that
+    // do not calculate.
+    void writeFormula(int row, int column, const QString& formula, double value, CellFormat format);
     // An empty cell that still wears its format (the row's background).
     void writeBlank(int row, int column, CellFormat format);
 
@@ -92,6 +117,16 @@ class Workbook {
     lxw_worksheet* sheet_ = nullptr;
     std::map<QString, lxw_format*> formats_;
 };
+
+// "=SUBTOTAL(9,E3:E9)": the sum of the numbers of a column's rows (0-based,
+// inclusive) that leaves out other SUBTOTAL results, so nested group sums are
+// not counted twice, and counts rows folded away.
+QString subtotalFormula(int column, int firstRow, int lastRow);
+
+// "=4.9735+SUBTOTAL(9,G1)": a fixed number that SUBTOTAL formulas over its
+// column leave out as they leave out each other (any cell whose formula calls
+// SUBTOTAL). The header cell it adds holds text, which adds nothing.
+QString numberLeftOutBySubtotals(double value, int column);
 
 // The reason libxlsxwriter gives for one of its error codes.
 QString libraryReason(int result);

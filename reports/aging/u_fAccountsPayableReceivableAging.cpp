@@ -19,6 +19,7 @@
 #include "dateedit.h"
 #include "formparts.h"
 #include "grid/datagrid.h"
+#include "login/u_fLogin.h"
 #include "resultgrid.h"
 #include "u_fCurrency.h"
 #include "xlsx/export.h"
@@ -201,6 +202,7 @@ void TfAccountsPayableReceivableAging::Button2Click() {
     const SearchCursor cursor;
     storeParameters(rate);
     rerunReport();
+    searchedParameters_ = parametersText();
 }
 
 void TfAccountsPayableReceivableAging::requireReportingCurrency() const {
@@ -245,6 +247,17 @@ void TfAccountsPayableReceivableAging::rerunReport() {
     wt::processPendingEvents();
 }
 
+// The parameters as the window shows them; the export names those of the
+// last Search, which made the rows, whatever the fields hold since.
+QString TfAccountsPayableReceivableAging::parametersText() const {
+    const auto shown = [](const aging::DateEdit& editor) {
+        return editor.isEmpty() ? u"(no date)"_s : editor.text();
+    };
+    return u"Issued until %1, Receipts/Payments until %2, %3 at %4"_s.arg(
+        shown(*cxDateEdit1), shown(*cxDateEdit2), firstCharacters(cxButtonEditCurrency->text(), 3),
+        EditExchange->text());
+}
+
 // The proposal is the same at every export, whatever was chosen before.
 void TfAccountsPayableReceivableAging::Button1Click() {
     const std::optional<QString> path = wt::dialogs().saveFileName(
@@ -255,7 +268,9 @@ void TfAccountsPayableReceivableAging::Button1Click() {
         const wt::HourglassCursor hourglass;
         const FrozenWidget frozen(*cxGrid1);
         xlsx::exportGrid(cxGrid1DBTableView1, *path,
-                         dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress, font());
+                         dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress, font(),
+                         {LabelNumeForma->text(), searchedParameters_, dmCon->glUser,
+                          fLogin ? fLogin->Edit1->text() : QString()});
     }
     wt::dialogs().information(u"OK"_s);
 }

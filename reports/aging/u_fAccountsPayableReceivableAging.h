@@ -74,8 +74,10 @@ class TfAccountsPayableReceivableAging : public QWidget {
     void storeParameters(const QString& rate);
     void startEditingParameterRow();
     void rerunReport();
+    QString parametersText() const;
 
     std::function<QDate()> today_;
+    QString searchedParameters_;
 };
 
 extern TfAccountsPayableReceivableAging* fAccountsPayableReceivableAging;

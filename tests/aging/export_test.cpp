@@ -7,8 +7,13 @@
 #include <QTemporaryDir>
 
 #include "agingfixture.h"
+#include "data/u_dmCon.h"
 #include "grid/datagrid.h"
+#include "login/u_fLogin.h"
+#include "reports/aging/buttonedit.h"
+#include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
+#include "tests/xlsx/workbookreader.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -55,6 +60,48 @@ TEST_F(ExportTest, ExportWritesTheChosenWorkbookOrTellsWhyNot) {
         EXPECT_EQ(request.folder,
                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     }
+}
+
+// The login window as start-up creates it, holding the company typed at login.
+class LoggedInExportTest : public ExportTest {
+  protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        fLogin = new TfLogin;
+        fLogin->Edit1->setText(u"Demo & Co"_s);
+        dmCon->glUser = u"ana"_s;
+    }
+    void TearDown() override {
+        delete fLogin;
+        fLogin = nullptr;
+        ExportTest::TearDown();
+    }
+};
+
+TEST_F(LoggedInExportTest, TheWorkbookNamesTheParametersOfTheSearchThatMadeItsRows) {
+    TfAccountsPayableReceivableAging& window = *fAccountsPayableReceivableAging;
+    window.cxButtonEditCurrency->setText(u"EURO"_s);
+    window.EditExchange->setText(u"4.97"_s);
+    searchAtFixtureDay();
+    const QString shownDay = window.cxDateEdit1->text();
+    ASSERT_FALSE(shownDay.trimmed().isEmpty());
+    // Changed after the Search: the rows are still those of the Search.
+    window.EditExchange->setText(u"5"_s);
+    window.cxDateEdit1->clear();
+    window.cxGrid1DBTableView1.setGrouping({0});
+    const QTemporaryDir folder;
+    dialogs.saveAnswer = folder.filePath(u"report.xlsx"_s);
+    window.Button1->click();
+    ASSERT_EQ(dialogs.informations, QStringList{u"OK"_s});
+    const QJsonObject book = xlsxtest::readWorkbook(folder.filePath(u"report.xlsx"_s));
+    const QJsonObject properties = book[u"properties"].toObject();
+    EXPECT_EQ(properties[u"title"].toString(), u"Receivables payables aging analysis"_s);
+    EXPECT_EQ(properties[u"subject"].toString(),
+              u"Issued until %1, Receipts/Payments until %1, EUR at 4.97"_s.arg(shownDay));
+    EXPECT_EQ(properties[u"author"].toString(), u"ana"_s);
+    EXPECT_EQ(properties[u"company"].toString(), u"Demo & Co"_s);
+    EXPECT_EQ(properties[u"comments"].toString(), u"No filter. Grouped by: Partner."_s);
+    EXPECT_TRUE(book[u"page"][u"header"].toString().endsWith(properties[u"subject"].toString()));
 }
 
 }  // namespace

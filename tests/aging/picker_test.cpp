@@ -1,5 +1,7 @@
 // The currency picker: what it hands to the reporting-currency field, and
 // the currency list it keeps editable.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -161,6 +163,18 @@ TEST_F(PickerTest, EveryShowReadsTheListAnew) {
             EXPECT_EQ(listedCodes(), (QStringList{u"CAD"_s, u"EUR"_s, u"GBP"_s, u"LEI"_s}));
         },
         QDialog::Rejected);
+}
+
+TEST_F(PickerTest, CtrlCCopiesTheFocusedCodeAlone) {
+    pick(
+        [] {
+            focusCode(u"EUR"_s);
+            fCurrency->cxGrid1->setFocusedColumn(0);
+            QGuiApplication::clipboard()->clear();
+            QTest::keyClick(fCurrency->cxGrid1->rowsArea(), Qt::Key_C, Qt::ControlModifier);
+        },
+        QDialog::Rejected);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"EUR"_s);
 }
 
 TEST_F(PickerTest, ChangesInTheListAreSavedToTheCurrencyTable) {

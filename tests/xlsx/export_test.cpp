@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -244,6 +245,140 @@ TEST_F(ExportTest, CollapsedGroupsAreWrittenWholeAndStayExpanded) {
     }
     EXPECT_EQ(dataRows, 5);
     EXPECT_FALSE(book[u"summaryBelow"].toBool());
+}
+
+TEST_F(ExportTest, TheWorkbookSaysWhatTheReportIsAndPrintsOnePageWide) {
+    model.setFilterValue(Partner, "%a");
+    model.setGrouping({Partner});
+    const xlsx::ReportInfo report{"Receivables payables aging analysis",
+                                  "Issued until 01.12.2026, Receipts/Payments until "
+                                  "12.12.2026, EUR at 4.97",
+                                  "ana", "Ion & Fiii <SRL>"};
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+    xlsx::exportGrid(model, path("report.xlsx"), styles.sheet, gridFont, report);
+    const QJsonObject book = xlsxtest::readWorkbook(path("report.xlsx"));
+    const QJsonObject properties = book[u"properties"].toObject();
+    EXPECT_EQ(properties[u"title"].toString(), report.title);
+    EXPECT_EQ(properties[u"subject"].toString(), report.parameters);
+    EXPECT_EQ(properties[u"author"].toString(), "ana");
+    EXPECT_EQ(properties[u"company"].toString(), report.company);
+    EXPECT_EQ(properties[u"comments"].toString(),
+              "Filter: [Partner] like '%a'. Grouped by: Partner.");
+    const QDateTime created = QDateTime::fromString(properties[u"created"].toString(), Qt::ISODate);
+    EXPECT_GE(created.toSecsSinceEpoch(), before.toSecsSinceEpoch());
+    EXPECT_LE(created, QDateTime::currentDateTime().addSecs(2));
+
+    const QJsonObject page = book[u"page"].toObject();
+    EXPECT_EQ(page[u"orientation"].toString(), "landscape");
+    EXPECT_TRUE(page[u"fitToPage"].toBool());
+    EXPECT_EQ(page[u"fitToWidth"].toInt(), 1);
+    EXPECT_EQ(page[u"fitToHeight"].toInt(), 0);
+    EXPECT_EQ(page[u"titleRows"].toString(), "$1:$1");
+    // Bold title left, company centre ("&" doubled), parameters right.
+    EXPECT_EQ(page[u"header"].toString(),
+              "&L&\"-,Bold\"Receivables payables aging analysis"
+              "&CIon && Fiii <SRL>&R" +
+                  report.parameters);
+    EXPECT_EQ(page[u"footer"].toString(), "&CPage &P of &N");
+}
+
+TEST_F(ExportTest, APageHeaderTooLongForTheFormatLosesTheEndOfItsParameters) {
+    const xlsx::ReportInfo report{"Aging", QString(300, u'&'), {}, {}};
+    xlsx::exportGrid(model, path("report.xlsx"), styles.sheet, gridFont, report);
+    const QJsonObject book = xlsxtest::readWorkbook(path("report.xlsx"));
+    const QString header = book[u"page"][u"header"].toString();
+    EXPECT_LE(header.size(), 255);
+    ASSERT_TRUE(header.startsWith("&L&\"-,Bold\"Aging&C&R&&")) << header.toStdString();
+    const QString right = header.mid(header.indexOf("&R") + 2);
+    EXPECT_EQ(right, QString(right.size(), u'&'));
+    EXPECT_EQ(right.size() % 2, 0) << "an \"&\" split from its double";
+    EXPECT_EQ(book[u"properties"][u"subject"].toString(), report.parameters);
+}
+
+// Nested groups, some collapsed, one record filtered out; one sum stands
+// under another column than the one it adds up, one adds up a grouped
+// (so unexported) column.
+class LiveTotalsTest : public ExportTest {
+  protected:
+    LiveTotalsTest() {
+        const std::vector<grid::SumItem> sums{
+            {"val_mon_lei", ValueRon}, {"rest_1_30", DelayDays}, {"curs", Bucket}};
+        model.setFooterSums(sums);
+        model.setGroupSums(sums);
+        model.setValueFilter(DocNumber, std::vector<QVariant>{"F1", "F2", "F3", "F4"});
+        model.setGrouping({Partner, Rate});
+        model.collapseAll();
+        xlsx::exportGrid(model, path("report.xlsx"), styles.sheet, gridFont);
+    }
+
+    int sheetColumn(int column) const {
+        const std::vector<int> shown = model.visibleColumns();
+        return int(std::find(shown.begin(), shown.end(), column) - shown.begin());
+    }
+    // The sum under a column in a sheet row: the group footer's or the footer's.
+    std::optional<double> gridSum(int sheetRow, int column) const {
+        const int listed = sheetRow - 1;
+        return listed < model.rowCount() ? model.groupSum(listed, column) : model.footerSum(column);
+    }
+    bool covers(int sheetRow, int dataRow) const {
+        const int listed = sheetRow - 1;
+        if (listed >= model.rowCount()) return true;
+        const std::vector<int> records = model.recordsOf(listed);
+        return std::find(records.begin(), records.end(), dataRow) != records.end();
+    }
+    std::vector<int> sumRows() const {
+        std::vector<int> rows;
+        for (int listed = 0; listed < model.rowCount(); ++listed)
+            if (model.row(listed).kind == grid::RowKind::GroupFooter) rows.push_back(listed + 1);
+        rows.push_back(model.rowCount() + 1);
+        return rows;
+    }
+};
+
+TEST_F(LiveTotalsTest, EverySumIsAFormulaWithTheGridsValueStoredExceptAnUnexportedField) {
+    const QJsonObject book = xlsxtest::readWorkbook(path("report.xlsx"));
+    for (int sheetRow : sumRows()) {
+        for (int column : {ValueRon, DelayDays, Bucket}) {
+            SCOPED_TRACE(QString("row %1, column %2").arg(sheetRow).arg(column).toStdString());
+            const QJsonObject cell = xlsxtest::cellAt(book, sheetRow, sheetColumn(column));
+            const std::optional<double> sum = gridSum(sheetRow, column);
+            if (!sum) {
+                EXPECT_TRUE(cell[u"value"].isNull());  // a sum over no values
+                continue;
+            }
+            EXPECT_EQ(cell[u"value"].toDouble(), *sum);
+            // The unexported field's sum is a fixed number, left out by the others.
+            EXPECT_EQ(cell[u"formula"].toString().contains("SUBTOTAL(9,"), true);
+            EXPECT_EQ(cell[u"formula"].toString().startsWith("=SUBTOTAL"), column != Bucket);
+            EXPECT_EQ(cell[u"format"].toString(), "#,##0.00;-#,##0.00");
+        }
+    }
+}
+
+TEST_F(LiveTotalsTest, ASpreadsheetProgramRecalculatesTheGridsTotalsAndFollowsAnEdit) {
+    // Document F1 (source row 0) gets 100 more RON, F3 (row 2) 7 more in its bucket.
+    const int f1 = model.listedRowOf(0) + 1;
+    const int f3 = model.listedRowOf(2) + 1;
+    const QJsonObject office = xlsxtest::recalculateWorkbook(
+        path("report.xlsx"), {{f1, sheetColumn(ValueRon), 100.0}, {f3, sheetColumn(Bucket), 7.0}});
+    ASSERT_FALSE(office.isEmpty());
+    const struct {
+        int column;
+        int editedRow;  // the source row whose change the sum follows, -1: none
+        double delta;
+    } sums[] = {{ValueRon, 0, 100.0}, {DelayDays, 2, 7.0}, {Bucket, -1, 0.0}};
+    for (int sheetRow : sumRows()) {
+        for (const auto& sum : sums) {
+            SCOPED_TRACE(QString("row %1, column %2").arg(sheetRow).arg(sum.column).toStdString());
+            const int column = sheetColumn(sum.column);
+            if (!gridSum(sheetRow, sum.column)) continue;
+            const double before = office[u"before"][sheetRow][column].toDouble();
+            const double after = office[u"after"][sheetRow][column].toDouble();
+            EXPECT_NEAR(before, *gridSum(sheetRow, sum.column), 0.005);
+            const bool follows = sum.editedRow >= 0 && covers(sheetRow, sum.editedRow);
+            EXPECT_NEAR(after - before, follows ? sum.delta : 0.0, 1e-9);
+        }
+    }
 }
 
 TEST_F(ExportTest, AnExistingWorkbookIsReplacedWithoutAQuestion) {

@@ -17,6 +17,21 @@ QJsonObject readWorkbook(const QString& path) {
     return QJsonDocument::fromJson(output).object();
 }
 
+QJsonObject recalculateWorkbook(const QString& path, const std::vector<CellChange>& changes) {
+    QStringList arguments{QStringLiteral(XLSX_RECALCULATE_SCRIPT), path};
+    for (const CellChange& change : changes)
+        arguments << QStringLiteral("%1,%2,%3")
+                         .arg(change.row)
+                         .arg(change.column)
+                         .arg(change.delta, 0, 'g', 17);
+    QProcess office;
+    office.start(QStringLiteral(XLSX_READER_PYTHON), arguments);
+    const bool finished = office.waitForFinished(180000);
+    const QByteArray output = office.readAllStandardOutput();
+    EXPECT_TRUE(finished && office.exitCode() == 0) << office.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(output).object();
+}
+
 QJsonObject cellAt(const QJsonObject& book, int row, int column) {
     return book[u"rows"][row][u"cells"][column].toObject();
 }

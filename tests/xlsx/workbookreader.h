@@ -5,11 +5,23 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <vector>
 namespace xlsxtest {
 
-// {"sheets", "freeze", "summaryBelow", "widths", "rows": [{"level", "cells": [
-// {"value", "type", "format", "font", "size", "bold", "color", "fill"}]}]}
+// {"sheets", "freeze", "summaryBelow", "widths", "page", "properties",
+// "rows": [{"level", "cells": [
+// {"value" (as stored, a formula's too), "formula", "type", "format", "font", "size",
+// "bold", "color", "fill"}]}]}
 QJsonObject readWorkbook(const QString& path);
+
+// The first sheet's values as LibreOffice calculates them, before and after
+// the cells named were increased: {"before": [[...]], "after": [[...]]}.
+struct CellChange {
+    int row;
+    int column;
+    double delta;
+};
+QJsonObject recalculateWorkbook(const QString& path, const std::vector<CellChange>& changes);
 
 QJsonObject cellAt(const QJsonObject& book, int row, int column);
 // The values of a row, as JSON values rendered to text ("" for empty).
