@@ -15,6 +15,7 @@
 #include "core/dialogs.h"
 #include "data/u_dmCon.h"
 #include "login/u_fLogin.h"
+#include "loginobjects.h"
 #include "tests/support/testcluster.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -16,6 +16,7 @@
 #include "core/dialogs.h"
 #include "data/u_dmCon.h"
 #include "login/u_fLogin.h"
+#include "tests/login/loginobjects.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/testcluster.h"
 
@@ -57,21 +58,12 @@ class HostileDirectory : public ::testing::Test {
     void SetUp() override {
         testsupport::createDirectoryDatabase(kDirectory);
         wt::setApplicationTitle(u"wtalvor"_s);
-        con = std::make_unique<TdmCon>();
-        dmCon = con.get();
-        dmCon->conVekMob.setServer(u"127.0.0.1"_s);
-        dmCon->conVekMob.setPort(cluster().port);
-        dmCon->conVekMob.setDatabase(kDirectory);
-        dmCon->conVek.setConnectTimeout(5);
         qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        window = std::make_unique<TfLogin>();
-        fLogin = window.get();
+        objects = std::make_unique<logintest::LoginObjects>(kDirectory);
+        dmCon->conVek.setConnectTimeout(5);
     }
     void TearDown() override {
-        fLogin = nullptr;
-        window.reset();
-        dmCon = nullptr;
-        con.reset();
+        objects.reset();
         testsupport::dropDatabase(kDirectory);
     }
 
@@ -95,8 +87,7 @@ class HostileDirectory : public ::testing::Test {
 
     QTemporaryDir home;
     testsupport::FakeDialogs dialogs;
-    std::unique_ptr<TdmCon> con;
-    std::unique_ptr<TfLogin> window;
+    std::unique_ptr<logintest::LoginObjects> objects;
 };
 
 TEST_F(HostileDirectory, EachRowShowsWhyAndNothingIsSentWithoutSsl) {
@@ -138,9 +129,10 @@ TEST_F(HostileDirectory, EachRowShowsWhyAndNothingIsSentWithoutSsl) {
         SCOPED_TRACE(rows[number].company.toStdString());
         const QString database = companyDatabase(number);
         EXPECT_EQ(log.contains(u"vek@%1 "_s.arg(database)), rows[number].reachesServer);
-        if (rows[number].reachesServer)
+        if (rows[number].reachesServer) {
             EXPECT_TRUE(
                 log.contains(u"database=%1 application_name=wTalvor SSL enabled"_s.arg(database)));
+        }
     }
     EXPECT_FALSE(log.contains(u"[local] vek@"_s));
 }
