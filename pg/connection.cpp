@@ -2,10 +2,13 @@
 
 #include <libpq-fe.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <QByteArrayList>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <vector>
 
 #include "db_error.h"
 #include "hostaddress.h"
@@ -55,36 +58,15 @@ QString connectionErrorText(PGconn* conn) {
 // and resets it for the next client. No start-up "options" are sent, since
 // poolers refuse them. Floats need no setting: numbers in the client's tables
 // are numeric, exact in any setting, and servers since 12 send float texts
-// that read back to the same double.
+// that read back to the same double. Just-in-time compiling, which costs the
+// report a fifth of its time, is switched off by the role's own setting
+// (docs/database.md): a session setting would be lost, or handed on to
+// another client, by a transaction pooler.
 void requireIsoDates(PGconn* conn) {
     const char* style = PQparameterStatus(conn, "DateStyle");
     if (style && QByteArray(style).startsWith("ISO")) return;
     PQclear(PQexec(conn, "set datestyle to ISO"));
 }
-
-}  // namespace
-
-QString withoutPassword(const QString& message, const ConnectionSettings& settings) {
-    const QString& password = settings.password;
-    const QString named[] = {settings.user, settings.database, settings.server,
-                             QString::number(settings.port)};
-    if (password.isEmpty() ||
-        std::find(std::begin(named), std::end(named), password) != std::end(named))
-        return message;
-    const QString stars = QStringLiteral("********");
-    QString masked = message;
-    for (qsizetype at = masked.indexOf(password); at >= 0; at = masked.indexOf(password, at)) {
-        if (!standsAlone(masked, at, password.size())) {
-            ++at;
-            continue;
-        }
-        masked.replace(at, password.size(), stars);
-        at += stars.size();
-    }
-    return masked;
-}
-
-namespace {
 
 QString refusalOfServer(const QString& connectionName, const QString& server) {
     return QStringLiteral(
@@ -162,30 +144,52 @@ Keywords keywordsFor(const ConnectionSettings& settings, const std::vector<QByte
 }
 
 // Connects within the deadline, all addresses together: libpq's own time-out
-// would start again for each address.
-PGconn* connectBefore(const Keywords& keywords, Deadline deadline, QString& failure) {
+// would start again for each address. Raises DbError with libpq's message,
+// the password starred.
+PGconn* connectBefore(const ConnectionSettings& settings, const Keywords& keywords,
+                      Deadline deadline) {
     PGconn* conn = PQconnectStartParams(keywords.keys.data(), keywords.values.data(), 0);
-    if (!conn) {
-        failure = QStringLiteral("out of memory");
-        return nullptr;
-    }
+    if (!conn) throw DbError(QStringLiteral("out of memory"));
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     while (PQstatus(conn) != CONNECTION_BAD && status != PGRES_POLLING_OK &&
            status != PGRES_POLLING_FAILED) {
         if (!waitForSocket(PQsocket(conn), status == PGRES_POLLING_READING, deadline)) {
-            failure = QStringLiteral("no answer from the server within the time-out");
             PQfinish(conn);
-            return nullptr;
+            throw DbError(QStringLiteral("connection to server \"%1\", port %2 failed: no answer "
+                                         "within %3 seconds")
+                              .arg(settings.server)
+                              .arg(settings.port)
+                              .arg(settings.connectTimeoutSeconds));
         }
         status = PQconnectPoll(conn);
     }
     if (PQstatus(conn) == CONNECTION_OK) return conn;
-    failure = connectionErrorText(conn);
+    const QString failure = withoutPassword(connectionErrorText(conn), settings);
     PQfinish(conn);
-    return nullptr;
+    throw DbError(failure.isEmpty() ? QStringLiteral("could not connect to the server") : failure);
 }
 
 }  // namespace
+
+QString withoutPassword(const QString& message, const ConnectionSettings& settings) {
+    const QString& password = settings.password;
+    const QString named[] = {settings.user, settings.database, settings.server,
+                             QString::number(settings.port)};
+    if (password.isEmpty() ||
+        std::find(std::begin(named), std::end(named), password) != std::end(named))
+        return message;
+    const QString stars = QStringLiteral("********");
+    QString masked = message;
+    for (qsizetype at = masked.indexOf(password); at >= 0; at = masked.indexOf(password, at)) {
+        if (!standsAlone(masked, at, password.size())) {
+            ++at;
+            continue;
+        }
+        masked.replace(at, password.size(), stars);
+        at += stars.size();
+    }
+    return masked;
+}
 
 Connection::Connection(QString name, ConnectionSettings settings)
     : name_(std::move(name)), settings_(std::move(settings)) {}
@@ -222,11 +226,7 @@ void Connection::ensureConnected() {
         std::chrono::steady_clock::now() + std::chrono::seconds(settings_.connectTimeoutSeconds);
     dropLibpqEnvironment();
     const Keywords keywords = keywordsFor(settings_, addressesOf(settings_.server, deadline));
-    QString failure;
-    PGconn* conn = connectBefore(keywords, deadline, failure);
-    if (!conn)
-        throw DbError(failure.isEmpty() ? QStringLiteral("could not connect to the server")
-                                        : withoutPassword(failure, settings_));
+    PGconn* conn = connectBefore(settings_, keywords, deadline);
     requireIsoDates(conn);
     conn_ = conn;
 }

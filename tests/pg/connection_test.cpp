@@ -196,7 +196,8 @@ TEST_F(ConnectionTest, AServerThatNeverAnswersFailsAfterTheTimeOut) {
     QElapsedTimer timer;
     timer.start();
     const QString message = errorOf([&] { connection().ensureConnected(); });
-    EXPECT_FALSE(message.isEmpty());
+    EXPECT_TRUE(message.endsWith(QStringLiteral("failed: no answer within 2 seconds")))
+        << message.toStdString();
     // Loose bounds: only that the time-out, and nothing else, ended the wait.
     EXPECT_GE(timer.elapsed(), 1500);
     EXPECT_LT(timer.elapsed(), 10000);
