@@ -1,6 +1,6 @@
 // The client behind PgBouncer with its default settings and TLS on both sides,
-// in session and in transaction pooling: login, Search and the picker's save
-// go through, the client sends no start-up parameter the pooler refuses, and
+// in session and in transaction pooling: login, Search, export and the
+// picker's save go through, the client sends no start-up parameter the pooler refuses, and
 // a session setting it needs (DateStyle, on a database set up with another)
 // holds for it and is not handed on to the pooler's next client.
 #include <arpa/inet.h>
@@ -195,7 +195,7 @@ class PooledClient : public AgingTest, public ::testing::WithParamInterface<cons
     QTemporaryDir home;
 };
 
-TEST_P(PooledClient, LoginSearchAndSave) {
+TEST_P(PooledClient, LoginSearchExportSave) {
     PgBouncer pooler;
     ASSERT_NO_FATAL_FAILURE(pooler.start(QString::fromLatin1(GetParam())));
     logInThrough(pooler);
@@ -212,6 +212,11 @@ TEST_P(PooledClient, LoginSearchAndSave) {
         report.setCurrentRow(0);
         EXPECT_EQ(report.asDate(u"data_doc"_s), QDate(2024, 5, 2));
     }
+
+    dialogs.saveAnswer = home.filePath(u"report.xlsx"_s);
+    fAccountsPayableReceivableAging->Button1->click();
+    EXPECT_EQ(dialogs.informations, QStringList{u"OK"_s});
+    EXPECT_TRUE(QFile::exists(*dialogs.saveAnswer));
 
     dialogs.whileModal = [&](QDialog&) {
         TableSource& rows = fCurrency->dsouMoneda;
