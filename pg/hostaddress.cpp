@@ -92,9 +92,9 @@ std::vector<QByteArray> addressesOf(const QString& host, Deadline deadline) {
     std::thread([lookup, name] { lookUp(lookup, name); }).detach();
     std::unique_lock lock(lookup->mutex);
     if (!lookup->finished.wait_until(lock, deadline, [&] { return lookup->done; }))
-        throw DbError(
-            QStringLiteral("could not look up the server \"%1\" within the connect time-out")
-                .arg(host));
+        throw DbError(QStringLiteral("could not translate host name \"%1\" to address: no "
+                                     "answer within the connect time-out")
+                          .arg(host));
     if (lookup->status != 0 || lookup->addresses.empty())
         throw DbError(QStringLiteral("could not translate host name \"%1\" to address: %2")
                           .arg(host, QString::fromUtf8(gai_strerror(lookup->status))));
