@@ -20,10 +20,11 @@ namespace {
 constexpr int kMaxHostNameLength = 253;
 constexpr int kMaxLabelLength = 63;
 
+// inet_pton reads up to a NUL: a text with one inside is no address.
 bool isIpAddress(const QByteArray& text) {
     unsigned char address[sizeof(in6_addr)];
-    return inet_pton(AF_INET, text.constData(), address) == 1 ||
-           inet_pton(AF_INET6, text.constData(), address) == 1;
+    return !text.contains('\0') && (inet_pton(AF_INET, text.constData(), address) == 1 ||
+                                    inet_pton(AF_INET6, text.constData(), address) == 1);
 }
 
 bool isLabelCharacter(QChar c) {

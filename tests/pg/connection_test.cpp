@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "fakeserver.h"
+#include "pg/hostaddress.h"
 #include "pgtest.h"
 #include "tests/support/testcluster.h"
 
@@ -79,6 +80,38 @@ TEST_F(ConnectionTest, APasswordInTheServersMessageIsMasked) {
     EXPECT_TRUE(message.contains(QStringLiteral("database \"pg tests ********\" does not exist")))
         << message.toStdString();
     EXPECT_FALSE(message.contains(testsupport::cluster().password)) << message.toStdString();
+}
+
+TEST(OneHost, OnlyOneHostNameOrIpAddressIsAServer) {
+    const QString label63(63, u'a');
+    const struct {
+        QString server, why;
+    } cases[] = {
+        {"db-1.example.com", ""},
+        {"my_host", ""},
+        {"127.0.0.1", ""},
+        {"::1", ""},
+        {"fe80::1:2", ""},
+        {label63 + "." + label63 + "." + label63 + "." + QString(61, u'a'), ""},
+        {"", "is empty"},
+        {"/tmp", "names a folder of local sockets"},
+        {"@abstract", "names a folder of local sockets"},
+        {"host1,host2", "lists several hosts"},
+        {"localhost port=1", "is no host name or IP address"},
+        {"a..b", "is no host name or IP address"},
+        {"example.com.", "is no host name or IP address"},
+        {label63 + "a.com", "is no host name or IP address"},
+        {label63 + "." + label63 + "." + label63 + "." + QString(62, u'a'),
+         "is no host name or IP address"},
+        {"[::1]", "is no host name or IP address"},
+        {"fe80::1%eth0", "is no host name or IP address"},
+        {QStringLiteral("127.0.0.1") + QChar(0) + "x", "is no host name or IP address"},
+        {"h\u00f6st", "is no host name or IP address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server.toStdString());
+        EXPECT_EQ(pg::whyNotOneHost(c.server).toStdString(), c.why.toStdString());
+    }
 }
 
 TEST(PasswordMasking, StarsThePasswordWhereItStandsAloneAndNothingElse) {
