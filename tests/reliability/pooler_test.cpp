@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
@@ -99,7 +100,7 @@ class PgBouncer {
             arguments.prepend(u"postgres"_s);
             arguments.prepend(u"-u"_s);
         }
-        process_.start(u"pgbouncer"_s, arguments);
+        process_.start(program(), arguments);
         for (int wait = 0; wait < 100 && !accepts(port_); ++wait) QThread::msleep(100);
         ASSERT_TRUE(accepts(port_)) << log().toStdString();
     }
@@ -115,6 +116,13 @@ class PgBouncer {
     }
 
   private:
+    // Debian installs it in /usr/sbin, which a user's PATH may leave out.
+    static QString program() {
+        const QString found = QStandardPaths::findExecutable(u"pgbouncer"_s);
+        return found.isEmpty() ? QStandardPaths::findExecutable(
+                                     u"pgbouncer"_s, {u"/usr/sbin"_s, u"/usr/local/sbin"_s})
+                               : found;
+    }
     void write(const QString& name, const QString& text) {
         QFile file(folder_.path() + u"/"_s + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
