@@ -18,7 +18,12 @@ const QString kUserName = QStringLiteral("userName");
 // Far above what two 200-character texts can take, even fully escaped.
 constexpr qint64 kMaxFileBytes = 64 * 1024;
 
-QString cut(const QString& text) { return text.left(LoginTable::kTextSize); }
+// The size counts UTF-16 units; a character made of two is never split.
+QString cut(const QString& text) {
+    qsizetype length = std::min<qsizetype>(text.size(), LoginTable::kTextSize);
+    if (length < text.size() && text[length - 1].isHighSurrogate()) --length;
+    return text.left(length);
+}
 
 [[noreturn]] void notOurLayout(const QString& path, const QString& detail) {
     throw StorageError(QStringLiteral("\"%1\" holds no remembered login: %2").arg(path, detail));

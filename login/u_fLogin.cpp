@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "data/u_dmCon.h"
 #include "data/windowstyle.h"
+#include "pg/hostaddress.h"
 
 TfLogin* fLogin = nullptr;
 
@@ -177,11 +178,20 @@ void TfLogin::findCompany() {
 }
 
 // The directory's first row for the company says where its database lives;
-// a NULL port reads as 0.
+// a NULL port reads as 0. A server that is no single host (empty, a socket
+// folder, a list) is refused before anything connects: libpq would take it
+// from the environment or go to a local socket, where no SSL is used.
 void TfLogin::pointCompanyConnection() {
     dsVekMobil.setCurrentRow(0);
+    const QString server = dsVekMobil.asText(QStringLiteral("ip"));
+    if (const QString reason = pg::whyNotOneHost(server); !reason.isEmpty())
+        throw wt::Error(
+            QStringLiteral("The directory entry of company \"%1\" cannot be used: its "
+                           "server \"%2\" %3; wTalvor connects only to one host name "
+                           "or IP address, over TCP with SSL")
+                .arg(dsVekMobil.asText(QStringLiteral("nume_firma")), server.left(80), reason));
     pg::Connection& company = dmCon->conVek;
-    company.setServer(dsVekMobil.asText(QStringLiteral("ip")));
+    company.setServer(server);
     company.setPort(int(dsVekMobil.asInteger(QStringLiteral("port"))));
     company.setDatabase(dsVekMobil.asText(QStringLiteral("db_name")));
 }

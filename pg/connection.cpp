@@ -1,36 +1,195 @@
 #include "connection.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
+
+#include <QByteArrayList>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
 
 #include "db_error.h"
+#include "hostaddress.h"
+
+extern char** environ;
 
 namespace pg {
 namespace {
 
-// The server's own settings the fetch code reads its values by: ISO dates and
-// float texts that read back to the same double.
-constexpr const char* kSessionOptions = "-c datestyle=ISO -c extra_float_digits=1";
+// A path that can never exist (/dev/null is no folder): given for every file
+// libpq would otherwise look for in the user's folder (~/.pgpass,
+// ~/.postgresql/root.crt, postgresql.crt, postgresql.key, root.crl), so that
+// no such file turns "require" into certificate checks or sends a client
+// certificate.
+constexpr const char* kNoFile = "/dev/null/none";
 
-QString withoutPassword(QString message, const QString& password) {
-    if (!password.isEmpty()) message.replace(password, QStringLiteral("********"));
-    return message;
+// libpq fills every keyword left out from a PG* environment variable, reads
+// the service file that PGSERVICE names, and puts PGOPTIONS, PGDATESTYLE,
+// PGTZ and PGGEQO into the start-up message, where no keyword overrides them.
+// The client takes nothing from its environment: it drops them all before
+// each connect, and still gives every keyword that matters itself.
+void dropLibpqEnvironment() {
+    std::vector<QByteArray> names;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const QByteArray variable(*entry);
+        if (variable.startsWith("PG")) names.push_back(variable.left(variable.indexOf('=')));
+    }
+    for (const QByteArray& name : names) ::unsetenv(name.constData());
+}
+
+bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+bool standsAlone(const QString& message, qsizetype at, qsizetype length) {
+    const bool startsWord = at == 0 || !isWordCharacter(message[at - 1]);
+    const bool endsWord = at + length == message.size() || !isWordCharacter(message[at + length]);
+    return startsWord && endsWord;
 }
 
 QString connectionErrorText(PGconn* conn) {
     return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
 }
 
-// The server compiles a query as large as the aging report's to machine code
-// before it runs it; for our one-pass reads that costs a fifth of the query's
-// time and never pays back. Servers before 11 know no such setting, and a
-// server that refuses it still answers every query: its result is not needed.
-void switchOffJustInTimeCompiling(PGconn* conn) {
-    constexpr int firstServerWithJit = 110000;
-    if (PQserverVersion(conn) < firstServerWithJit) return;
-    PQclear(PQexec(conn, "set jit = off"));
+// The fetch code reads dates and times in the ISO style. A server set up
+// otherwise is switched for this session by a plain statement: DateStyle is a
+// parameter the server reports, so libpq sees every change and a pooler such
+// as PgBouncer keeps it for each of its clients, in transaction pooling too,
+// and resets it for the next client. No start-up "options" are sent, since
+// poolers refuse them. Floats need no setting: numbers in the client's tables
+// are numeric, exact in any setting, and servers since 12 send float texts
+// that read back to the same double. Just-in-time compiling, which costs the
+// report a fifth of its time, is switched off by the role's own setting
+// (docs/database.md): a session setting would be lost, or handed on to
+// another client, by a transaction pooler.
+void requireIsoDates(PGconn* conn) {
+    const char* style = PQparameterStatus(conn, "DateStyle");
+    if (style && QByteArray(style).startsWith("ISO")) return;
+    PQclear(PQexec(conn, "set datestyle to ISO"));
+}
+
+QString refusalOfServer(const QString& connectionName, const QString& server) {
+    return QStringLiteral(
+               "%1: the server \"%2\" %3; wTalvor connects only to one host name or IP "
+               "address, over TCP with SSL")
+        .arg(connectionName, server.left(80), whyNotOneHost(server));
+}
+
+// Waits until libpq may go on with the socket; false when the deadline came
+// first.
+bool waitForSocket(int socket, bool forReading, Deadline deadline) {
+    pollfd watched{socket, short(forReading ? POLLIN : POLLOUT), 0};
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        const int ready = ::poll(&watched, 1, int(std::min<long long>(left.count(), 60000)));
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return true;  // PQconnectPoll reports the failure
+    }
+}
+
+struct Keywords {
+    std::vector<QByteArray> storage;
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    void add(const char* key, QByteArray value) {
+        storage.push_back(std::move(value));
+        keys.push_back(key);
+    }
+    void finish() {
+        for (const QByteArray& value : storage) values.push_back(value.constData());
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+    }
+};
+
+// Every keyword that could otherwise come from outside the program is given.
+// The host name goes with each of its addresses: libpq connects to the
+// addresses (no look-up of its own, never a local socket) and checks and
+// reports the server under its name.
+Keywords keywordsFor(const ConnectionSettings& settings, const std::vector<QByteArray>& addresses) {
+    const QByteArray host = settings.server.toUtf8();
+    QByteArrayList hosts, hostaddrs;
+    for (const QByteArray& address : addresses) {
+        hosts.append(host);
+        hostaddrs.append(address);
+    }
+    Keywords k;
+    k.add("host", hosts.join(','));
+    k.add("hostaddr", hostaddrs.join(','));
+    k.add("port", QByteArray::number(settings.port));
+    k.add("dbname", settings.database.toUtf8());
+    k.add("user", settings.user.toUtf8());
+    k.add("password", settings.password.toUtf8());
+    k.add("passfile", kNoFile);
+    k.add("channel_binding", "prefer");
+    k.add("connect_timeout", QByteArray::number(settings.connectTimeoutSeconds));
+    k.add("client_encoding", "UTF8");
+    k.add("application_name", "wTalvor");
+    k.add("sslmode", "require");
+    k.add("sslcompression", "0");
+    k.add("sslcert", kNoFile);
+    k.add("sslkey", kNoFile);
+    k.add("sslrootcert", kNoFile);
+    k.add("sslcrl", kNoFile);
+    k.add("sslcrldir", kNoFile);
+    k.add("sslsni", "1");
+    k.add("ssl_min_protocol_version", "TLSv1.2");
+    k.add("ssl_max_protocol_version", "TLSv1.3");
+    k.add("gssencmode", "disable");
+    k.add("target_session_attrs", "any");
+    k.finish();
+    return k;
+}
+
+// Connects within the deadline, all addresses together: libpq's own time-out
+// would start again for each address. Raises DbError with libpq's message,
+// the password starred.
+PGconn* connectBefore(const ConnectionSettings& settings, const Keywords& keywords,
+                      Deadline deadline) {
+    PGconn* conn = PQconnectStartParams(keywords.keys.data(), keywords.values.data(), 0);
+    if (!conn) throw DbError(QStringLiteral("out of memory"));
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    while (PQstatus(conn) != CONNECTION_BAD && status != PGRES_POLLING_OK &&
+           status != PGRES_POLLING_FAILED) {
+        if (!waitForSocket(PQsocket(conn), status == PGRES_POLLING_READING, deadline)) {
+            PQfinish(conn);
+            throw DbError(QStringLiteral("connection to server \"%1\", port %2 failed: no answer "
+                                         "within %3 seconds")
+                              .arg(settings.server)
+                              .arg(settings.port)
+                              .arg(settings.connectTimeoutSeconds));
+        }
+        status = PQconnectPoll(conn);
+    }
+    if (PQstatus(conn) == CONNECTION_OK) return conn;
+    const QString failure = withoutPassword(connectionErrorText(conn), settings);
+    PQfinish(conn);
+    throw DbError(failure.isEmpty() ? QStringLiteral("could not connect to the server") : failure);
 }
 
 }  // namespace
+
+QString withoutPassword(const QString& message, const ConnectionSettings& settings) {
+    const QString& password = settings.password;
+    const QString named[] = {settings.user, settings.database, settings.server,
+                             QString::number(settings.port)};
+    if (password.isEmpty() ||
+        std::find(std::begin(named), std::end(named), password) != std::end(named))
+        return message;
+    const QString stars = QStringLiteral("********");
+    QString masked = message;
+    for (qsizetype at = masked.indexOf(password); at >= 0; at = masked.indexOf(password, at)) {
+        if (!standsAlone(masked, at, password.size())) {
+            ++at;
+            continue;
+        }
+        masked.replace(at, password.size(), stars);
+        at += stars.size();
+    }
+    return masked;
+}
 
 Connection::Connection(QString name, ConnectionSettings settings)
     : name_(std::move(name)), settings_(std::move(settings)) {}
@@ -61,44 +220,14 @@ bool Connection::isConnected() const { return conn_ != nullptr; }
 
 void Connection::ensureConnected() {
     if (conn_) return;
-    const QByteArray host = settings_.server.toUtf8();
-    const QByteArray port = QByteArray::number(settings_.port);
-    const QByteArray database = settings_.database.toUtf8();
-    const QByteArray user = settings_.user.toUtf8();
-    const QByteArray password = settings_.password.toUtf8();
-    const QByteArray timeout = QByteArray::number(settings_.connectTimeoutSeconds);
-    // Each value goes to libpq as a whole (expand_dbname = 0), so no value can
-    // carry further options such as " sslmode=disable".
-    const char* keys[] = {"host",
-                          "port",
-                          "dbname",
-                          "user",
-                          "password",
-                          "sslmode",
-                          "client_encoding",
-                          "connect_timeout",
-                          "options",
-                          "application_name",
-                          nullptr};
-    const char* values[] = {host.constData(),
-                            port.constData(),
-                            database.constData(),
-                            user.constData(),
-                            password.constData(),
-                            "require",
-                            "UTF8",
-                            timeout.constData(),
-                            kSessionOptions,
-                            "wTalvor",
-                            nullptr};
-    PGconn* conn = PQconnectdbParams(keys, values, 0);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const QString message = withoutPassword(connectionErrorText(conn), settings_.password);
-        PQfinish(conn);
-        throw DbError(message.isEmpty() ? QStringLiteral("could not connect to the server")
-                                        : message);
-    }
-    switchOffJustInTimeCompiling(conn);
+    if (!whyNotOneHost(settings_.server).isEmpty())
+        throw DbError(refusalOfServer(name_, settings_.server));
+    const Deadline deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(settings_.connectTimeoutSeconds);
+    dropLibpqEnvironment();
+    const Keywords keywords = keywordsFor(settings_, addressesOf(settings_.server, deadline));
+    PGconn* conn = connectBefore(settings_, keywords, deadline);
+    requireIsoDates(conn);
     conn_ = conn;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // A PostgreSQL connection profile: settings plus the libpq handle, connected on
-// demand by the first query that opens on it. Settings reach libpq as
-// keyword/value arrays only, always with sslmode=require and UTF-8.
+// demand by the first query that opens on it. A connection goes to one host
+// name or IP address, over TCP with SSL (sslmode=require) and UTF-8, within
+// one time-out for the look-up and all the host's addresses together. Settings
+// reach libpq as keyword/value arrays only; nothing from the environment, a
+// service or password file or the user's certificate folder shapes it.
 #include <QString>
 #include <memory>
 
@@ -17,6 +20,12 @@ struct ConnectionSettings {
     QString password;
     int connectTimeoutSeconds = 15;
 };
+
+// The message with stars for each occurrence of the password that stands as a
+// word of its own, so that a short password never stars part of another word.
+// A password equal to a value the message names in the open (user, database,
+// server, port) is left: the message says no more than it already does.
+QString withoutPassword(const QString& message, const ConnectionSettings& settings);
 
 class Connection {
   public:
@@ -36,7 +45,8 @@ class Connection {
     void setConnectTimeout(int seconds);
 
     bool isConnected() const;
-    // Connects with the current settings unless connected; raises DbError.
+    // Connects with the current settings unless connected; raises DbError,
+    // also, before anything is sent, for a server that is no single host.
     void ensureConnected();
     void disconnect();
 

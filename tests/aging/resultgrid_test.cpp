@@ -2,6 +2,7 @@
 #include <QLocale>
 #include <QTest>
 #include <QToolButton>
+#include <tuple>
 
 #include "agingfixture.h"
 #include "grid/datagrid.h"
@@ -39,33 +40,35 @@ class ResultGridTest : public AgingTest {
     }
 };
 
-TEST_F(ResultGridTest, ColumnsShowInTheirDesignedOrderAndWidths) {
-    const std::vector<std::pair<QString, int>> expected = {
-        {u"Partner"_s, 150},
-        {u"DocDate"_s, 80},
-        {u"DocType"_s, 65},
-        {u"DocNumber"_s, 110},
-        {u"RP"_s, 40},
-        {u"DueDate"_s, 80},
-        {u"NoOfDelayDays"_s, 105},
-        {u"DocValue"_s, 90},
-        {u"Curr."_s, 50},
-        {u"ExchangeRate"_s, 90},
-        {u"DocValue (RON)"_s, 100},
-        {u"Amount (R/P)"_s, 100},
-        {u"1-30 DaysDelay"_s, 110},
-        {u"31-60 DaysDelay"_s, 110},
-        {u"61-90 DaysDelay"_s, 110},
-        {u"1-30 (repCurr) DaysDelay"_s, 160},
-        {u"31-60 (repCurr) DaysDelay"_s, 160},
-        {u"61-90 (repCurr) DaysDelay"_s, 160},
+// Each column by caption, the report field it shows and its width, in order.
+TEST_F(ResultGridTest, ColumnsShowTheirFieldsInTheirDesignedOrderAndWidths) {
+    using Shown = std::tuple<QString, QString, int>;
+    const std::vector<Shown> expected = {
+        {u"Partner"_s, u"partener"_s, 150},
+        {u"DocDate"_s, u"data_doc"_s, 80},
+        {u"DocType"_s, u"tip_doc"_s, 65},
+        {u"DocNumber"_s, u"nr_doc"_s, 110},
+        {u"RP"_s, u"rp"_s, 40},
+        {u"DueDate"_s, u"data_scadenta"_s, 80},
+        {u"NoOfDelayDays"_s, u"nr_zile_scadenta_intirz"_s, 105},
+        {u"DocValue"_s, u"val_mon"_s, 90},
+        {u"Curr."_s, u"moneda"_s, 50},
+        {u"ExchangeRate"_s, u"curs"_s, 90},
+        {u"DocValue (RON)"_s, u"val_mon_lei"_s, 100},
+        {u"Amount (R/P)"_s, u"rest_mon_com"_s, 100},
+        {u"1-30 DaysDelay"_s, u"rest_mon_com_1_30"_s, 110},
+        {u"31-60 DaysDelay"_s, u"rest_mon_com_31_60"_s, 110},
+        {u"61-90 DaysDelay"_s, u"rest_mon_com_61_90"_s, 110},
+        {u"1-30 (repCurr) DaysDelay"_s, u"rest_mon_com_1_30_mon_raportare"_s, 160},
+        {u"31-60 (repCurr) DaysDelay"_s, u"rest_mon_com_31_60_mon_raportare"_s, 160},
+        {u"61-90 (repCurr) DaysDelay"_s, u"rest_mon_com_61_90_mon_raportare"_s, 160},
     };
     searchAtFixtureDay();
-    std::vector<std::pair<QString, int>> shown;
+    std::vector<Shown> shown;
     for (int column : view().visibleColumns()) {
-        shown.emplace_back(view().columnDef(column).caption, view().columnDef(column).width);
-        EXPECT_GE(view().sourceColumn(column), 0)
-            << view().columnDef(column).fieldName.toStdString();
+        const grid::ColumnDef& def = view().columnDef(column);
+        shown.emplace_back(def.caption, def.fieldName, def.width);
+        EXPECT_GE(view().sourceColumn(column), 0) << def.fieldName.toStdString();
     }
     EXPECT_EQ(shown, expected);
 }

@@ -1,252 +1,97 @@
-// What the client's queries need of the databases: they run unchanged, as the
-// role vek over SSL, and give their declared columns in types of the declared
-// kinds. And what the demo company promises to show.
+// What the client's queries need of the databases: the client's own query
+// objects open, as the role vek over SSL, and bind every declared column by
+// name and kind. And what the demo company promises to show.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "data/u_dmCon.h"
+#include "login/u_fLogin.h"
+#include "pg/query.h"
+#include "reports/aging/agingqueries.h"
 #include "scratch.h"
 #include "tests/support/testcluster.h"
 
 namespace dbtest {
 namespace {
 
-// PostgreSQL type ids that give each declared kind.
-enum class Kind { Text, Memo, Integer, Float, Date, DateTime, Boolean };
-
-const std::set<Oid>& typesOf(Kind kind) {
-    static const std::set<Oid> text{1043, 1042}, memo{25}, integer{23, 21}, real{1700, 701},
-        date{1082}, dateTime{1114}, boolean{16};
-    switch (kind) {
-        case Kind::Text:
-            return text;
-        case Kind::Memo:
-            return memo;
-        case Kind::Integer:
-            return integer;
-        case Kind::Float:
-            return real;
-        case Kind::Date:
-            return date;
-        case Kind::DateTime:
-            return dateTime;
-        case Kind::Boolean:
-            return boolean;
+// Opens one of the client's own queries as the client does; a declared
+// column that the result lacks, or of another kind, fails the open.
+void expectOpensWithRows(pg::Query& query) {
+    SCOPED_TRACE(query.name().toStdString());
+    try {
+        query.open();
+    } catch (const wt::Error& error) {
+        ADD_FAILURE() << error.message().toStdString();
+        return;
     }
-    return text;
+    EXPECT_GE(query.rowCount(), 1);
 }
 
-struct Declared {
-    std::string name;
-    Kind kind;
+void pointAt(pg::Connection& connection, const std::string& database) {
+    connection.setServer(QStringLiteral("127.0.0.1"));
+    connection.setPort(testsupport::cluster().port);
+    connection.setDatabase(QString::fromStdString(database));
+}
+
+class Contract : public ScratchCompany {
+  protected:
+    void SetUp() override { dmCon = &con; }
+    void TearDown() override {
+        dmCon = nullptr;
+        ScratchCompany::TearDown();
+    }
+    TdmCon con;
 };
-using Columns = std::vector<Declared>;
 
-void expectDeclaredColumns(const Result& result, const Columns& declared) {
-    for (const auto& column : declared) {
-        const int index = result.column(column.name);
-        if (index < 0) continue;
-        EXPECT_TRUE(typesOf(column.kind).count(result.type(index)))
-            << column.name << " has type oid " << result.type(index);
-    }
-}
-
-const Columns& emitentColumns() {
-    using K = Kind;
-    static const Columns columns = {
-        {"emitent", K::Text},
-        {"emitent_corect", K::Text},
-        {"este_emitent", K::Boolean},
-        {"este_operator", K::Boolean},
-        {"este_comisionar", K::Boolean},
-        {"este_sofer", K::Boolean},
-        {"operator_parola", K::Text},
-        {"cod_casier_pos", K::Text},
-        {"banca_eu_default", K::Text},
-        {"cont_banca_eu_default", K::Text},
-        {"casa", K::Text},
-        {"moneda", K::Text},
-        {"magazie_sursa_default", K::Text},
-        {"magazie_dest_default", K::Text},
-        {"functie", K::Text},
-        {"eu_punct_lucru", K::Text},
-        {"com_int", K::Text},
-        {"loc", K::Text},
-        {"nr_obiect", K::Text},
-        {"ci_nume", K::Text},
-        {"ci_serie", K::Text},
-        {"ci_nr", K::Text},
-        {"ci_data_elib", K::Date},
-        {"ci_elib", K::Text},
-        {"cnp", K::Text},
-        {"transport_mijloc", K::Text},
-        {"transport_nr", K::Text},
-        {"da_nu_schimbare_pl", K::Boolean},
-        {"da_nu_adaugare_partener", K::Boolean},
-        {"da_nu_adaugare_articol", K::Boolean},
-        {"da_nu_acces_la_politica_pret", K::Boolean},
-        {"da_nu_modif_data_listare", K::Boolean},
-        {"da_nu_acces_limita_creditare", K::Boolean},
-        {"prez_of_stoc_fact_cl", K::Boolean},
-        {"prez_of_stoc_av_exp", K::Boolean},
-        {"prez_of_stoc_bte", K::Boolean},
-        {"prez_of_stoc_bc", K::Boolean},
-        {"pret_fact_cl_cu_tva", K::Boolean},
-        {"da_nu_fact_pe_calc", K::Boolean},
-        {"da_nu_modif_nr_fact_pe_calc", K::Boolean},
-        {"da_nu_fact_autocopy", K::Boolean},
-        {"da_nu_aviz_autocopy", K::Boolean},
-        {"da_nu_modif_data_livrare", K::Boolean},
-        {"nr_zile_prezentare_doc", K::Integer},
-        {"data_ins", K::Date},
-        {"da_nu_fact_ci_rosu", K::Boolean},
-        {"em_email_adr", K::Text},
-        {"tel_fix", K::Text},
-        {"tel_mobil", K::Text},
-        {"proc_comisionar", K::Float},
-        {"em_outgoing_email_server", K::Text},
-        {"em_outgoing_email_port", K::Integer},
-        {"em_outgoing_email_secure", K::Boolean},
-        {"em_outgoing_email_user", K::Text},
-        {"em_outgoing_email_psw", K::Text},
-        {"em_outlook", K::Boolean},
-        {"lang", K::Text},
-        {"rol_web", K::Text},
-        {"rol_win", K::Text},
-        {"web_theme", K::Text},
-        {"discontinued", K::Boolean},
-        {"data_export", K::DateTime},
-        {"data_import", K::DateTime},
-        {"vede_pret_stoc", K::Boolean},
-    };
-    return columns;
-}
-
-// The report's result columns, in the order of its select list.
-const Columns& reportColumns() {
-    using K = Kind;
-    static const Columns columns = [] {
-        Columns c = {
-            {"partener", K::Text},
-            {"an_ins_partener", K::Float},
-            {"urm_incasare", K::Boolean},
-            {"tip_doc", K::Text},
-            {"nr_doc", K::Text},
-            {"data_doc", K::Date},
-            {"moneda", K::Text},
-            {"curs", K::Float},
-            {"curs_reevaluare", K::Float},
-            {"val_mon", K::Float},
-            {"data_scadenta", K::Date},
-            {"nr_zile_scadenta_intirz", K::Integer},
-            {"loc", K::Text},
-            {"eu_punct_lucru", K::Text},
-            {"com_int", K::Text},
-            {"conts_doc", K::Text},
-            {"conta_doc", K::Text},
-            {"rest_mon_com", K::Float},
-            {"cod_cci", K::Text},
-            {"tara", K::Text},
-            {"localit", K::Text},
-            {"judet", K::Text},
-            {"gr_partener", K::Text},
-        };
-        const std::vector<std::string> buckets = {"in_termen", "1_30",    "31_60",
-                                                  "61_90",     "91_180",  "181_270",
-                                                  "271_360",   "361_720", "peste_720"};
-        for (const auto& bucket : buckets) c.push_back({"rest_mon_com_" + bucket, K::Float});
-        c.insert(c.end(), {{"val_mon_lei", K::Float},
-                           {"rest_mon_com_lei", K::Float},
-                           {"an_doc", K::Text},
-                           {"luna_doc", K::Text},
-                           {"rest_mon_com_reev_lei", K::Float},
-                           {"moneda_raportare", K::Text},
-                           {"curs_raportare", K::Float},
-                           {"rest_mon_com_mon_raportare", K::Float}});
-        for (const auto& bucket : buckets)
-            c.push_back({"rest_mon_com_" + bucket + "_mon_raportare", K::Float});
-        c.insert(c.end(), {{"comisionar", K::Text},
-                           {"emitent", K::Text},
-                           {"tip_doc_fel", K::Text},
-                           {"rest_avans", K::Float},
-                           {"da_nu_persoana_juridica", K::Boolean},
-                           {"da_nu_holding", K::Boolean},
-                           {"rp", K::Memo}});
-        return c;
-    }();
-    return columns;
-}
-
-class Contract : public ScratchCompany {};
-
-TEST_F(Contract, CompanyQueriesOfTheClientGiveTheirDeclaredColumns) {
+// The texts and declared columns are the ones the login, dmCon, the aging
+// window and the currency picker run.
+TEST_F(Contract, TheClientsCompanyQueriesOpenWithTheirDeclaredColumns) {
     createCompany(true);
-    struct Case {
-        std::string query;
-        std::vector<std::string> params;
-        Columns declared;
-    };
-    const std::vector<Case> cases = {
-        {"select *\nfrom emitent\nwhere emitent = $1\n  and operator_parola = $2",
-         {"ana", "ana123"},
-         emitentColumns()},
-        {"select *\nfrom aplicatie_mob\nwhere lower(aplicatie_mob) = lower($1)\n  and activ\n;",
-         {"wtalvor"},
-         {}},
-        {"select * \nfrom data_list\n;",
-         {},
-         {{"data_incep", Kind::Date},
-          {"data_sf", Kind::Date},
-          {"data_incep_f", Kind::Date},
-          {"data_sf_f", Kind::Date},
-          {"data_incep_bal", Kind::Date},
-          {"data_sf_bal", Kind::Date},
-          {"moneda_raportare", Kind::Text},
-          {"curs_raportare", Kind::Float}}},
-        {"select * \nfrom moneda\norder by moneda\n;",
-         {},
-         {{"moneda", Kind::Text},
-          {"den_moneda", Kind::Text},
-          {"lim_sup_reg_inc_pl", Kind::Float},
-          {"discontinued", Kind::Boolean}}},
-    };
-    const Session session = vek();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.query);
-        const Result result = session.exec(c.query, c.params);
-        EXPECT_GE(result.rows(), 1);
-        expectDeclaredColumns(result, c.declared);
-    }
+    pointAt(con.conVek, database());
+    con.dsEmitent.setParam(QStringLiteral("pEmitent"), QStringLiteral("ana"));
+    con.dsEmitent.setParam(QStringLiteral("pP"), QStringLiteral("ana123"));
+    con.dsAplicatieMob.setParam(QStringLiteral("pAplicatieMob"), QStringLiteral("wtalvor"));
+    pg::Query dataList(QStringLiteral("dsdata_list"), con.conVek, aging::dataListText(),
+                       aging::dataListColumns());
+    pg::Query report(QStringLiteral("dsview_rest_mon_com_ps_rl"), con.conVek, aging::reportText(),
+                     aging::reportColumns());
+    pg::Query currencies(QStringLiteral("dsMoneda"), con.conVek, aging::monedaText(),
+                         aging::monedaColumns());
+    for (pg::Query* query : {&con.dsEmitent, &con.dsAplicatieMob, &dataList, &report, &currencies})
+        expectOpensWithRows(*query);
 }
 
-TEST(Directory, DirectoryQueryGivesItsDeclaredColumns) {
+TEST_F(Contract, TheLoginsDirectoryQueryOpensWithItsDeclaredColumns) {
     const std::string directory = "dbt_directory";
     testsupport::createDirectoryDatabase(QString::fromStdString(directory));
     Session::superuser(directory).exec(
         "insert into m_firma (nume_firma, ip, port, db_name, activ) "
         "values ('Demo Company', '127.0.0.1', 5432, 'vek_demo1', true)");
-    const Result result = Session::vek(directory).exec(
-        "select *\nfrom m_firma\nwhere nume_firma = $1\n;", {"Demo Company"});
-    EXPECT_EQ(result.rows(), 1);
-    expectDeclaredColumns(result, {{"nume_firma", Kind::Text},
-                                   {"ip", Kind::Memo},
-                                   {"port", Kind::Integer},
-                                   {"db_name", Kind::Memo},
-                                   {"activ", Kind::Boolean}});
+    pointAt(con.conVekMob, directory);
+    {
+        TfLogin login;
+        login.dsVekMobil.setParam(QStringLiteral("pNumeFirma"), QStringLiteral("Demo Company"));
+        expectOpensWithRows(login.dsVekMobil);
+    }
+    con.conVekMob.disconnect();
     testsupport::dropDatabase(QString::fromStdString(directory));
 }
 
+// The grid's columns follow the report's select list: its result columns come
+// in the order of the declarations.
 TEST_F(Contract, ReportQueryRunsUnchangedWithItsColumnsInOrder) {
     createCompany(true);
     const Result result = vek().exec(reportQueryText());
     EXPECT_GT(result.rows(), 0);
-    const Columns& expected = reportColumns();
-    ASSERT_EQ(result.columns(), int(expected.size()));
+    const pg::FieldDefs declared = aging::reportColumns();
+    ASSERT_EQ(result.columns(), int(declared.size()));
     for (int i = 0; i < result.columns(); ++i) {
-        EXPECT_EQ(result.name(i), expected[size_t(i)].name) << "column " << i + 1;
-        EXPECT_TRUE(typesOf(expected[size_t(i)].kind).count(result.type(i)))
+        const pg::FieldDef& def = declared[size_t(i)];
+        EXPECT_EQ(result.name(i), def.name.toStdString()) << "column " << i + 1;
+        EXPECT_TRUE(pg::sameGroup(def.kind, pg::kindOfType(result.type(i))))
             << result.name(i) << " has type oid " << result.type(i);
     }
 }

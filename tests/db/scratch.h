@@ -22,7 +22,7 @@ class ScratchCompany : public ::testing::Test {
     std::string database_;
 };
 
-// The report query as the aging window sends it, its lines joined by line breaks.
+// The aging window's own report query, its lines joined by line breaks.
 std::string reportQueryText();
 // The report query as a subquery, for checks over its rows.
 std::string reportRows();

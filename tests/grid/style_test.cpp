@@ -72,6 +72,47 @@ TEST(Repository, PaintsTheGridsElementsAsDesigned) {
         EXPECT_NE(sheet.styles[size_t(element)], nullptr) << element;
 }
 
+// Every element of the sheet, the style it wears and that style's three
+// values, as designed; "-" leaves the value to the grid.
+TEST(Repository, EachElementWearsItsStyleWithItsThreeValues) {
+    const TcxStyleRepository repository;
+    const TcxStyleRepository& r = repository;
+    const QFont regular = grid::designFont("MS Sans Serif", -11);
+    const QFont bold = grid::designFont("MS Sans Serif", -11, true);
+    const std::nullopt_t none = std::nullopt;
+    const struct {
+        StyleElement element;
+        const grid::Style* style;
+        std::optional<QColor> background, textColor;
+        std::optional<QFont> font;
+    } designed[] = {
+        {StyleElement::Background, &r.cxStyle1, QColor("#A4C4EB"), none, none},
+        {StyleElement::Content, &r.cxStyle2, QColor("#D9EAF7"), QColor("#000000"), regular},
+        {StyleElement::ContentEven, &r.cxStyle3, QColor("#D9EAF7"), QColor("#000000"), none},
+        {StyleElement::ContentOdd, &r.cxStyle4, QColor("#BCDBF1"), QColor("#000000"), none},
+        {StyleElement::FilterBox, &r.cxStyle5, QColor("#FFFFE1"), QColor("#000000"), none},
+        {StyleElement::IncSearch, &r.cxStyle11, QColor("#FED547"), QColor("#000000"), none},
+        {StyleElement::Footer, &r.cxStyle6, QColor("#FFFFE1"), QColor("#000080"), bold},
+        {StyleElement::Group, &r.cxStyle7, QColor("#F1EFE2"), none, none},
+        {StyleElement::GroupByBox, &r.cxStyle8, QColor("#FED547"), QColor("#000000"), none},
+        {StyleElement::Header, &r.cxStyle9, QColor("#316AC5"), QColor("#FFFFFF"), bold},
+        {StyleElement::Inactive, &r.cxStyle10, QColor("#A4C4EB"), none, none},
+        {StyleElement::Indicator, &r.cxStyle12, QColor("#A4C4EB"), none, none},
+        {StyleElement::Preview, &r.cxStyle13, QColor("#FFFFE1"), QColor("#000080"), bold},
+        {StyleElement::Selection, &r.cxStyle14, QColor("#316AC5"), QColor("#FFFFFF"), none},
+    };
+    ASSERT_EQ(std::size(designed), size_t(grid::styleElementCount));
+    for (const auto& d : designed) {
+        SCOPED_TRACE(int(d.element));
+        const grid::Style* worn = repository.GridTableViewStyleSheetDevExpress.style(d.element);
+        EXPECT_EQ(worn, d.style);
+        ASSERT_NE(worn, nullptr);
+        EXPECT_EQ(worn->background, d.background);
+        EXPECT_EQ(worn->textColor, d.textColor);
+        EXPECT_EQ(worn->font, d.font);
+    }
+}
+
 TEST(Repository, ChangingAStyleChangesTheSheet) {
     TcxStyleRepository repository;
     repository.cxStyle7.background = QColor(Qt::green);

@@ -17,6 +17,7 @@
 #include "data/windowstyle.h"
 #include "login/remembered_login.h"
 #include "login/u_fLogin.h"
+#include "loginobjects.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/testcluster.h"
 
@@ -105,21 +106,10 @@ class LoginWindow : public ::testing::Test {
         ASSERT_TRUE(setUpError.isEmpty()) << setUpError.toStdString();
         useHome(home);
         wt::setApplicationTitle(QStringLiteral("wtalvor"));
-        con = std::make_unique<TdmCon>();
-        dmCon = con.get();
-        dmCon->conVekMob.setServer(QStringLiteral("127.0.0.1"));
-        dmCon->conVekMob.setPort(cluster().port);
-        dmCon->conVekMob.setDatabase(kDirectory);
-        window = std::make_unique<TfLogin>();
-        fLogin = window.get();
+        objects = std::make_unique<logintest::LoginObjects>(kDirectory);
     }
 
-    void TearDown() override {
-        fLogin = nullptr;
-        window.reset();
-        dmCon = nullptr;
-        con.reset();
-    }
+    void TearDown() override { objects.reset(); }
 
     static void useHome(const QTemporaryDir& folder) {
         qputenv("HOME", folder.path().toUtf8());
@@ -151,8 +141,7 @@ class LoginWindow : public ::testing::Test {
     inline static QString setUpError;
     QTemporaryDir home;
     testsupport::FakeDialogs dialogs;
-    std::unique_ptr<TdmCon> con;
-    std::unique_ptr<TfLogin> window;
+    std::unique_ptr<logintest::LoginObjects> objects;
 };
 
 TEST_F(LoginWindow, RefusalsAreShownWithTheirFullStopAndLeaveEverythingAsTyped) {

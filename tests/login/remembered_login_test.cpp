@@ -70,6 +70,30 @@ TEST_F(RememberedLoginFile, TextsAreCutTo200Characters) {
     EXPECT_EQ(table.row()->userName, QString(200, u'u'));
 }
 
+// The limit counts UTF-16 units, as the file's column size does; a character
+// outside the Basic Multilingual Plane takes two and is kept whole or left out.
+TEST_F(RememberedLoginFile, TheCutNeverSplitsACharacterOutsideTheBmp) {
+    const QString clef = QString::fromUtf8("\U0001D11E");  // two UTF-16 units
+    const struct {
+        QString typed, kept;
+    } cases[] = {
+        {QString(199, u'k') + clef + QStringLiteral("x"), QString(199, u'k')},
+        {QString(198, u'k') + clef + QStringLiteral("x"), QString(198, u'k') + clef},
+        {QString(197, u'k') + clef + clef, QString(197, u'k') + clef},
+        {clef.repeated(101), clef.repeated(100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.size());
+        LoginTable table;
+        table.setCompany(c.typed);
+        table.setUserName(c.typed);
+        EXPECT_EQ(table.row()->company, c.kept);
+        EXPECT_EQ(table.row()->userName, c.kept);
+        login::saveLoginTable(table, path);
+        EXPECT_EQ(login::loadLoginTable(path)->row(), table.row());
+    }
+}
+
 TEST_F(RememberedLoginFile, TheFirstChangeStartsTheRow) {
     LoginTable table;
     EXPECT_FALSE(table.row().has_value());
