@@ -152,7 +152,9 @@ struct GridModel::Impl {
         return SortOrder::None;
     }
 
-    // Every entry point of the model comes here first.
+    // Every entry point of the model comes here first: it lists anew when the
+    // source's data is not the data listed, whichever signal of the change
+    // arrives first, or none.
     void catchUp() {
         if (!isCurrent()) focusMovedUnannounced |= list();
     }
@@ -165,7 +167,6 @@ struct GridModel::Impl {
         return caches.generation == generation && listing.generation == generation;
     }
     void resetCaches();
-    bool sync();
     bool list();
     bool placeFocus();
 
@@ -218,10 +219,6 @@ void GridModel::Impl::resetCaches() {
     for (const ColumnDef& column : columns)
         caches.bound.push_back(source.indexOf(column.fieldName));
 }
-
-// Lists anew when the source's data is not the data listed, whichever signal
-// of the change arrives first, or none. True when the focus moved.
-bool GridModel::Impl::sync() { return isCurrent() ? false : list(); }
 
 // Filters, sorts, groups and sums what is stale, lists the rows and finds the
 // focus again; true when the focus moved.
@@ -646,14 +643,15 @@ void GridModel::setColumns(std::vector<ColumnDef> columns) {
     d_->filters.assign(d_->columns.size(), ColumnFilter());
     d_->sort.clear();
     d_->grouping.clear();
+    d_->expandedByDefault = false;
     d_->toggled.clear();
     d_->footerItems.clear();
     d_->groupItems.clear();
     d_->caches = DataCaches();  // bound to other columns
-    d_->list();
+    const bool focusMoved = d_->list();
     emit columnsChanged();
     emit filterChanged();
-    update();
+    announce(focusMoved);
 }
 
 int GridModel::columnCount() const { return int(d_->columns.size()); }
