@@ -10,7 +10,7 @@
 #include "core/dialogs.h"
 #include "core/errors.h"
 #include "data/u_dmCon.h"
-#include "grid/style.h"
+#include "data/windowstyle.h"
 #include "login/u_fLogin.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"
@@ -95,7 +95,7 @@ void showApplicationErrorBox(const QString& kind, const QString& message) {
 
 int startUp(const std::vector<CreationStep>& steps, const StartupErrorBox& errorBox) {
     wt::setApplicationTitle(wt::applicationTitleFrom(QCoreApplication::applicationFilePath()));
-    grid::installFontSubstitutes();
+    wt::installDesignFonts();
     CreatedObjects objects;
     try {
         objects.create(steps);

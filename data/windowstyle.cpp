@@ -1,11 +1,85 @@
 #include "windowstyle.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QWidget>
+#include <QWindow>
 
 #include "grid/style.h"
 
 namespace wt {
+namespace {
+
+// Only the regular face: the bold one of the same folder is bold in its
+// 8-point bitmaps only, and Qt's bold made from the regular one reads bold at
+// every size and DPI, a little narrower than the design's. Its MS Sans Serif
+// has no bold at all, and the grids' headers and footers are bold: Tahoma,
+// of nearly its widths, stands in for it.
+constexpr char designFaceFile[] = "tahoma.ttf";
+
+// X11 marks a window transient only when it is of the dialog type; the
+// buttons keep it the sizeable window it is designed as.
+constexpr Qt::WindowFlags ownedWindowFlags =
+    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+    Qt::WindowCloseButtonHint;
+
+QWidget* ownerOf(const QWidget& window) {
+    QWidget* active = QApplication::activeWindow();
+    if (window.isModal() && active && active != &window) return active;
+    return window.parentWidget() ? window.parentWidget()->window() : nullptr;
+}
+
+// Set at every showing, since a modal window's owner changes with the
+// window it was called from.
+class Owned : public QObject {
+  public:
+    explicit Owned(QWidget& window) : QObject(&window), window_(window) {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) makeTransient();
+        return false;
+    }
+
+  private:
+    void makeTransient() {
+        QWidget* owner = ownerOf(window_);
+        if (!owner || !window_.windowHandle()) return;
+        owner->winId();  // an owner not shown yet still gets its native window
+        window_.windowHandle()->setTransientParent(owner->windowHandle());
+    }
+
+    QWidget& window_;
+};
+
+class EscapeIgnored : public QObject {
+  public:
+    explicit EscapeIgnored(QDialog& dialog) : QObject(&dialog) { dialog.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    }
+};
+
+}  // namespace
+
+// Registering the face takes about a millisecond; it is skipped where the
+// system has Tahoma.
+void installDesignFonts(const QString& folder) {
+    const QString tahoma = QStringLiteral("Tahoma");
+    const QString msSansSerif = QStringLiteral("MS Sans Serif");
+    if (!QFontDatabase::families().contains(tahoma))
+        QFontDatabase::addApplicationFont(QDir(folder).filePath(QLatin1String(designFaceFile)));
+    const QStringList families = QFontDatabase::families();
+    if (families.contains(tahoma) && !families.contains(msSansSerif))
+        QFont::insertSubstitution(msSansSerif, tahoma);
+    grid::installFontSubstitutes();
+}
 
 QFont tahoma(int pixelHeight, bool bold) {
     return grid::designFont(QStringLiteral("Tahoma"), pixelHeight, bold);
@@ -19,6 +93,11 @@ void applyWindowDefaults(QWidget& window, const QString& caption, QSize clientSi
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     window.resize(clientSize);
+    if (!window.parentWidget()) return;
+    window.setWindowFlags(ownedWindowFlags);
+    new Owned(window);
 }
+
+void keepOpenOnEscape(QDialog& dialog) { new EscapeIgnored(dialog); }
 
 }  // namespace wt

@@ -99,6 +99,92 @@ DataGrid::DataGrid(GridModel& model, QWidget* parent)
     rowsChanged();
 }
 
+namespace {
+
+// Beyond this many distinct values a column is measured by its candidates
+// for the widest text only, so that fitting stays quick at a million rows.
+constexpr size_t measuredAll = 5000;
+constexpr size_t longestMeasured = 500;
+
+// The texts among which the widest is: all of them for a few values; for
+// numbers and dates (distinct values come in sort order) the extremes, the
+// longest texts being the largest magnitudes; for other texts the longest
+// by characters, since a face's widths differ too little for a text much
+// shorter to be wider. Checks show no text.
+std::vector<QString> widestCandidates(const GridModel& model, int column) {
+    const FieldType type = model.columnType(column);
+    if (type == FieldType::Boolean) return {};  // a check box, narrower than any caption
+    const std::vector<QVariant> values = model.distinctValues(column);
+    std::vector<QString> texts;
+    const bool ordered = type == FieldType::Float || type == FieldType::Integer ||
+                         type == FieldType::Date || type == FieldType::DateTime;
+    if (values.size() <= measuredAll || ordered) {
+        const size_t ends = values.size() <= measuredAll ? values.size() : longestMeasured;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (i < ends || i >= values.size() - ends)
+                texts.push_back(model.valueText(column, values[i]));
+        return texts;
+    }
+    for (const QVariant& value : values) texts.push_back(value.toString());
+    const auto cut = texts.begin() + qsizetype(longestMeasured);
+    std::nth_element(texts.begin(), cut, texts.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    texts.erase(cut, texts.end());
+    return texts;
+}
+
+// The footer's and every listed group footer's sum; the smallest and the
+// largest stand for all, their texts being the longest.
+std::vector<QString> sumTexts(const GridModel& model, int column) {
+    std::vector<QString> texts{model.footerSumText(column)};
+    std::optional<double> low, high;
+    for (int listed = 0; listed < model.rowCount(); ++listed) {
+        if (model.row(listed).kind != RowKind::GroupFooter) continue;
+        const std::optional<double> sum = model.groupSum(listed, column);
+        if (!sum) continue;
+        low = std::min(low.value_or(*sum), *sum);
+        high = std::max(high.value_or(*sum), *sum);
+    }
+    for (const std::optional<double>& sum : {low, high})
+        if (sum) texts.push_back(formatSum(*sum, model.locale()));
+    return texts;
+}
+
+int widestText(const QFontMetrics& metrics, const std::vector<QString>& texts) {
+    int widest = 0;
+    for (const QString& text : texts) widest = std::max(widest, cellWidthFor(metrics, text));
+    return widest;
+}
+
+}  // namespace
+
+// The caption's cell starts a pixel into the header.
+int DataGrid::captionWidth(int column) const {
+    return cellWidthFor(QFontMetrics(look(StyleElement::Header).font),
+                        model_.columnDef(column).caption) +
+           1;
+}
+
+int DataGrid::bestFitWidth(int column) const {
+    const bool sorted = model_.sortOrder(column) != SortOrder::None;
+    const int header = captionWidth(column) + (sorted ? sortArrowWidth : 0);
+    // The cells of the even and odd rows share the grid's font.
+    const int cells = widestText(QFontMetrics(look(StyleElement::ContentEven).font),
+                                 widestCandidates(model_, column));
+    // A sum's sunken cell is three pixels narrower than its column.
+    const int sums =
+        widestText(QFontMetrics(look(StyleElement::Footer).font), sumTexts(model_, column)) + 3;
+    return std::max({header, cells, sums});
+}
+
+void DataGrid::fitColumn(int column) { model_.setColumnWidth(column, bestFitWidth(column)); }
+
+void DataGrid::widenToCaptions() {
+    for (int column = 0; column < model_.columnCount(); ++column)
+        if (model_.columnDef(column).width < captionWidth(column))
+            model_.setColumnWidth(column, captionWidth(column));
+}
+
 // An open cell editor would otherwise be committed by its focus loss while
 // the base widget tears the children down, after this grid is gone.
 DataGrid::~DataGrid() { closeCellEditor(); }
@@ -455,6 +541,11 @@ QRect DataGrid::headerRect(int column) const {
 QRect DataGrid::headerFilterButton(int column) const {
     const int visual = geometry_->visualOf(column);
     return visual < 0 ? QRect() : header_->filterButtonRect(visual);
+}
+
+QRect DataGrid::headerCaptionRect(int column) const {
+    const QRect header = headerRect(column);
+    return header.isNull() ? header : headerCaptionCell(header);
 }
 
 QRect DataGrid::groupByItemRect(int column) const {

@@ -66,6 +66,13 @@ class DataGrid : public QWidget {
     void showValueFilter(int column);
     // Starts editing the focused cell (single-cell mode, editable source).
     void editCell();
+    // The width that shows the column's caption, its values and its sums
+    // whole, and the column set to it (a double click on its header's edge).
+    int bestFitWidth(int column) const;
+    void fitColumn(int column);
+    // Widens the columns whose caption the header would cut, as where the
+    // designed font is missing and its substitute is wider.
+    void widenToCaptions();
 
     // The parts, for tests and for what paints or exports like the grid.
     QWidget* groupByBox() const;
@@ -82,6 +89,7 @@ class DataGrid : public QWidget {
     // Geometry in the coordinates of the part named.
     QRect headerRect(int column) const;               // header
     QRect headerFilterButton(int column) const;       // header
+    QRect headerCaptionRect(int column) const;        // header, at rest
     QRect groupByItemRect(int column) const;          // group-by box
     QRect cellRect(int listedRow, int column) const;  // rows area
     QRect expandButtonRect(int listedRow) const;      // rows area
@@ -98,6 +106,7 @@ class DataGrid : public QWidget {
     friend class RowsView;
 
     const GridGeometry& geometry() const { return *geometry_; }
+    int captionWidth(int column) const;  // the header's width that shows it whole
     void layoutColumns();
     void rowsChanged();
     void focusChanged();

@@ -4,10 +4,12 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "core/dispatch.h"
@@ -53,10 +55,24 @@ Qt::Alignment alignmentOf(FieldType type) {
     return (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
+namespace {
+
+constexpr int cellPadding = 3;
+
+}  // namespace
+
 void paintCellText(QPainter& painter, const QRect& cell, const QString& text, Qt::Alignment align) {
-    const QRect inner = cell.adjusted(3, 0, -3, 0);
+    const QRect inner = cell.adjusted(cellPadding, 0, -cellPadding, 0);
     const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, inner.width());
     painter.drawText(inner, int(align) | Qt::TextSingleLine, shown);
+}
+
+int cellWidthFor(const QFontMetrics& metrics, const QString& text) {
+    return metrics.horizontalAdvance(text) + 2 * cellPadding;
+}
+
+QRect headerCaptionCell(const QRect& header, int reserved) {
+    return header.adjusted(1, 0, -reserved, 0);
 }
 
 namespace {
@@ -199,13 +215,14 @@ void HeaderBar::paintColumn(QPainter& painter, int visual, const Look& look) {
     const bool filtered = model.valueFilter(column).has_value();
     const bool showButton = filtered || hovered_ == visual;
     const int buttonSpace = showButton ? 14 : 0;
-    const int reserved = (order != SortOrder::None ? 12 : 0) + buttonSpace;
+    const int reserved = (order != SortOrder::None ? sortArrowWidth : 0) + buttonSpace;
     painter.setPen(look.text);
-    paintCellText(painter, rect.adjusted(1, 0, -reserved, 0), model.columnDef(column).caption,
+    paintCellText(painter, headerCaptionCell(rect, reserved), model.columnDef(column).caption,
                   Qt::AlignLeft | Qt::AlignVCenter);
     if (order != SortOrder::None)
         paintSortArrow(painter,
-                       QRect(rect.right() - buttonSpace - 12, rect.top(), 12, rect.height()),
+                       QRect(rect.right() - buttonSpace - sortArrowWidth, rect.top(),
+                             sortArrowWidth, rect.height()),
                        order == SortOrder::Descending, look.text);
     if (showButton) {
         const QRect button = filterButtonRect(visual);
@@ -276,6 +293,14 @@ void HeaderBar::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     grid_.releaseColumn(event->globalPosition().toPoint(), event->modifiers());
+}
+
+void HeaderBar::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const int edge = resizeEdgeAt(event->position().toPoint().x());
+    if (edge < 0) return;
+    resizing_ = -1;
+    grid_.fitColumn(grid_.geometry().spans[size_t(edge)].column);
 }
 
 void HeaderBar::leaveEvent(QEvent*) {
@@ -470,6 +495,34 @@ void FooterBar::paintEvent(QPaintEvent*) {
                 grid_.look(StyleElement::Indicator).background);
 }
 
+bool FooterBar::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    const GridGeometry& geometry = grid_.geometry();
+    showCutSum(*this, *static_cast<QHelpEvent*>(event), geometry, grid_.look(StyleElement::Footer),
+               QRect(geometry.xOf(0), 0, geometry.columnsWidth(), height()),
+               [this](int column) { return grid_.model().footerSumText(column); });
+    return true;
+}
+
+QRect sumCell(const GridGeometry& geometry, int visual, const QRect& band) {
+    return geometry.spanRect(visual, band.top(), band.height()).adjusted(1, 2, -2, -3);
+}
+
+void showCutSum(QWidget& widget, QHelpEvent& help, const GridGeometry& geometry, const Look& look,
+                const QRect& band, const std::function<QString(int column)>& sumText) {
+    const int visual = band.contains(help.pos()) ? geometry.visualAt(help.pos().x()) : -1;
+    if (visual >= 0) {
+        const QRect cell = sumCell(geometry, visual, band);
+        const QString text = sumText(geometry.spans[size_t(visual)].column);
+        if (cellWidthFor(QFontMetrics(look.font), text) > cell.width()) {
+            QToolTip::showText(help.globalPos(), text, &widget, cell);
+            return;
+        }
+    }
+    QToolTip::hideText();
+    help.ignore();
+}
+
 // The footer's and the group footers' band: the sums in sunken cells under
 // their columns.
 void paintSumCells(QPainter& painter, const GridGeometry& geometry, const Look& look,
@@ -481,8 +534,7 @@ void paintSumCells(QPainter& painter, const GridGeometry& geometry, const Look& 
     for (int visual = 0; visual < int(geometry.spans.size()); ++visual) {
         const QString text = sumText(geometry.spans[size_t(visual)].column);
         if (text.isEmpty()) continue;
-        const QRect cell =
-            geometry.spanRect(visual, band.top(), band.height()).adjusted(1, 2, -2, -3);
+        const QRect cell = sumCell(geometry, visual, band);
         painter.setPen(frameDark);
         painter.drawLine(cell.topLeft(), cell.topRight());
         painter.drawLine(cell.topLeft(), cell.bottomLeft());

@@ -10,6 +10,7 @@
 
 #include "datagrid.h"
 
+class QHelpEvent;
 class QLineEdit;
 class QToolButton;
 class QCheckBox;
@@ -46,10 +47,23 @@ struct GridGeometry {
 
 // Paints one cell's text in a look, clipped to the cell.
 void paintCellText(QPainter& painter, const QRect& cell, const QString& text, Qt::Alignment align);
+// The width a cell needs to show the text whole.
+int cellWidthFor(const QFontMetrics& metrics, const QString& text);
 Qt::Alignment alignmentOf(FieldType type);
+// Where a column's caption is drawn in its header rectangle, before the room
+// a sort arrow and a filter button take.
+QRect headerCaptionCell(const QRect& header, int reserved = 0);
+// A header's room for its sort arrow.
+inline constexpr int sortArrowWidth = 12;
 // The footer's and the group footers' band with the sums under their columns.
 void paintSumCells(QPainter& painter, const GridGeometry& geometry, const Look& look,
                    const QRect& band, const std::function<QString(int column)>& sumText);
+// The sunken cell a sum is drawn in, in the band, under a shown column.
+QRect sumCell(const GridGeometry& geometry, int visual, const QRect& band);
+// A tool-tip event over a sum band: shows the whole sum when its cell cuts
+// it, and no tip otherwise.
+void showCutSum(QWidget& widget, QHelpEvent& help, const GridGeometry& geometry, const Look& look,
+                const QRect& band, const std::function<QString(int column)>& sumText);
 
 class GroupByBox : public QWidget {
     Q_OBJECT
@@ -81,6 +95,8 @@ class HeaderBar : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // On a column's right edge: fits the column to its content.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent*) override;
 
   private:
@@ -125,6 +141,7 @@ class FooterBar : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* event) override;  // the whole sum as a tip where cut
 
   private:
     DataGrid& grid_;
@@ -175,6 +192,7 @@ class RowsView : public QAbstractScrollArea {
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;  // a group footer's cut sum as a tip
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -188,6 +206,7 @@ class RowsView : public QAbstractScrollArea {
     void paintDataRow(QPainter& painter, int listedRow, const QRect& rect);
     void paintGroupRow(QPainter& painter, int listedRow, const QRect& rect);
     void paintGroupFooter(QPainter& painter, int listedRow, const QRect& rect);
+    QRect groupFooterBand(int listedRow, const QRect& rect) const;
     void paintIndicator(QPainter& painter, int listedRow, const QRect& rect);
     void paintIndent(QPainter& painter, int levels, const QRect& rect);
     void handleKey(QKeyEvent* event);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -212,13 +213,28 @@ void RowsView::paintGroupRow(QPainter& painter, int listedRow, const QRect& rect
 
 void RowsView::paintGroupFooter(QPainter& painter, int listedRow, const QRect& rect) {
     const GridModel& model = grid_.model();
-    const GridGeometry& geometry = grid_.geometry();
-    const int level = model.row(listedRow).level;
-    paintIndent(painter, level + 1, rect);
-    const int left = geometry.xOf((level + 1) * GridGeometry::levelIndent);
-    const QRect band(left, rect.top(), geometry.xOf(geometry.columnsWidth()) - left, rect.height());
-    paintSumCells(painter, geometry, grid_.look(StyleElement::Footer), band,
+    paintIndent(painter, model.row(listedRow).level + 1, rect);
+    paintSumCells(painter, grid_.geometry(), grid_.look(StyleElement::Footer),
+                  groupFooterBand(listedRow, rect),
                   [&](int column) { return model.groupSumText(listedRow, column); });
+}
+
+QRect RowsView::groupFooterBand(int listedRow, const QRect& rect) const {
+    const GridGeometry& geometry = grid_.geometry();
+    const int left =
+        geometry.xOf((grid_.model().row(listedRow).level + 1) * GridGeometry::levelIndent);
+    return QRect(left, rect.top(), geometry.xOf(geometry.columnsWidth()) - left, rect.height());
+}
+
+bool RowsView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+    auto& help = *static_cast<QHelpEvent*>(event);
+    const int listedRow = rowAt(help.pos().y());
+    const bool footer = listedRow >= 0 && grid_.model().row(listedRow).kind == RowKind::GroupFooter;
+    showCutSum(*viewport(), help, grid_.geometry(), grid_.look(StyleElement::Footer),
+               footer ? groupFooterBand(listedRow, rowRect(listedRow)) : QRect(),
+               [&](int column) { return grid_.model().groupSumText(listedRow, column); });
+    return true;
 }
 
 void RowsView::paintIndicator(QPainter& painter, int listedRow, const QRect& rect) {

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kFieldLeft = 80;
 constexpr int kRightMargin = 8;
+constexpr int kLabelGap = 4;
 
 // Qt masks passwords with a bullet; this window shows "*".
 class AsteriskMask : public QProxyStyle {
@@ -54,7 +55,6 @@ class PlaceholderWhileUnfocused : public QObject {
 QLabel* label(const QString& text, QWidget* parent, QPoint at) {
     auto* result = new QLabel(text, parent);
     result->move(at);
-    result->adjustSize();
     return result;
 }
 
@@ -86,21 +86,30 @@ TfLogin::TfLogin(QWidget* parent)
     placeControls();
     bindRememberedLogin();
     wt::on(cxButton1, &QPushButton::clicked, this, [this](bool) { cxButton1Click(); });
+    wt::keepOpenOnEscape(*this);
 }
 
+// The labels take their size from the window's font; where it is wider than
+// the design's, the fields and the button move right to make room.
 void TfLogin::placeControls() {
     cxLabel4->setFont(wt::tahoma(16, true));
     cxLabel4->setForegroundRole(QPalette::Highlight);
-    cxLabel4->adjustSize();
-    Edit1->setGeometry(kFieldLeft, 32, 209, 21);
-    Edit2->setGeometry(kFieldLeft, 59, 209, 21);
-    Edit3->setGeometry(kFieldLeft, 86, 209, 21);
+    int fieldLeft = kFieldLeft;
+    for (QLabel* label : {cxLabel4, cxLabel1, cxLabel2, cxLabel3}) {
+        label->adjustSize();
+        if (label != cxLabel4)
+            fieldLeft = std::max(fieldLeft, label->geometry().right() + 1 + kLabelGap);
+    }
+    Edit1->setGeometry(fieldLeft, 32, 209, 21);
+    Edit2->setGeometry(fieldLeft, 59, 209, 21);
+    Edit3->setGeometry(fieldLeft, 86, 209, 21);
+    cxButton1->setGeometry(fieldLeft, 113, 75, 25);
+    resize(fieldLeft + 209 + kRightMargin, height());
     auto* mask = new AsteriskMask;
     mask->setParent(Edit3);
     Edit3->setStyle(mask);
     Edit3->setEchoMode(QLineEdit::Password);
     new PlaceholderWhileUnfocused(Edit3, QStringLiteral("password"));
-    cxButton1->setGeometry(kFieldLeft, 113, 75, 25);
     cxButton1->setDefault(true);
     setTabOrder(Edit1, Edit2);
     setTabOrder(Edit2, Edit3);
@@ -109,7 +118,7 @@ void TfLogin::placeControls() {
 
 void TfLogin::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    const int fieldWidth = width() - kFieldLeft - kRightMargin;
+    const int fieldWidth = width() - Edit1->x() - kRightMargin;
     for (QLineEdit* field : {Edit1, Edit2, Edit3}) field->resize(fieldWidth, field->height());
 }
 

@@ -44,6 +44,21 @@ bool DateEdit::isEmpty() const { return date() == emptyMark; }
 
 void DateEdit::clear() { setValue(QDate()); }
 
+// Qt sizes the editor for the lowest and the highest date only; another
+// month's name may be wider than theirs.
+QSize DateEdit::sizeHint() const {
+    QSize hint = QDateEdit::sizeHint();
+    const QFontMetrics metrics = fontMetrics();
+    const auto advance = [&](const QDate& date) {
+        return metrics.horizontalAdvance(textFromDateTime(date.startOfDay()));
+    };
+    const int measured = std::max(advance(minimumDate()), advance(maximumDate()));
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) widest = std::max(widest, advance({2000, month, 28}));
+    hint.rwidth() += std::max(0, widest - measured);
+    return hint;
+}
+
 bool DateEdit::wholeTextSelected() const {
     return !lineEdit()->text().isEmpty() && lineEdit()->selectedText() == lineEdit()->text();
 }

@@ -17,6 +17,7 @@ class DateEdit : public QDateEdit {
     void setValue(const QDate& date);
     bool isEmpty() const;
     void clear() override;
+    QSize sizeHint() const override;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

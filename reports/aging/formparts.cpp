@@ -43,4 +43,19 @@ void placeAnchored(const Anchored& control, const QSize& designedClient) {
     control.widget->setGeometry(left, top, width, height);
 }
 
+int placeInRow(const std::vector<InRow>& row) {
+    int shift = 0;
+    int right = 0;
+    for (const InRow& control : row) {
+        const QRect& d = control.designed;
+        const int width = control.fitsContent
+                              ? std::max(d.width(), control.widget->sizeHint().width())
+                              : d.width();
+        control.widget->setGeometry(d.x() + shift, d.y(), width, d.height());
+        shift += width - d.width();
+        right = d.right() + shift;
+    }
+    return right;
+}
+
 }  // namespace aging

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <vector>
 
 class QLabel;
 class QWidget;
@@ -22,5 +23,17 @@ struct Anchored {
 // Places the control within its parent's current client area, which was
 // designedClient large in the design.
 void placeAnchored(const Anchored& control, const QSize& designedClient);
+
+struct InRow {
+    QWidget* widget;
+    QRect designed;
+    bool fitsContent;  // widens to its size hint (labels, date editors)
+};
+
+// Places controls that stand left to right in their designed places. Where
+// the font is wider than the design's, a control that fitsContent widens to
+// its contents and pushes the ones after it right by as much, the designed
+// gaps kept. Returns the right edge of the last control.
+int placeInRow(const std::vector<InRow>& row);
 
 }  // namespace aging

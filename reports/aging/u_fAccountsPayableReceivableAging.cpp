@@ -34,9 +34,7 @@ const QColor navy(0x00, 0x00, 0x80);
 
 enum class LabelLook { Bold, Navy };
 
-// A label grows to its text: where the design's font is missing, the
-// substitute may be wider.
-QLabel* makeLabel(const QString& text, const QRect& designed, LabelLook look, QWidget* parent) {
+QLabel* makeLabel(const QString& text, LabelLook look, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     if (look == LabelLook::Bold) {
         QFont font = label->font();
@@ -47,8 +45,6 @@ QLabel* makeLabel(const QString& text, const QRect& designed, LabelLook look, QW
         palette.setColor(QPalette::WindowText, navy);
         label->setPalette(palette);
     }
-    label->setGeometry(designed.x(), designed.y(),
-                       std::max(designed.width(), label->sizeHint().width()), designed.height());
     return label;
 }
 
@@ -136,23 +132,17 @@ TfAccountsPayableReceivableAging::~TfAccountsPayableReceivableAging() { delete c
 void TfAccountsPayableReceivableAging::createParameterGroup() {
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName(u"GroupBox1"_s);
-    GroupBox1->setGeometry(8, 33, 825, 41);
-    Label1 = makeLabel(u"Issued until"_s, {7, 12, 66, 13}, LabelLook::Bold, GroupBox1);
+    Label1 = makeLabel(u"Issued until"_s, LabelLook::Bold, GroupBox1);
     cxDateEdit1 = new aging::DateEdit(GroupBox1);
-    cxDateEdit1->setGeometry(79, 9, 89, 21);
-    Label2 =
-        makeLabel(u"Receipts/Payments until"_s, {176, 12, 140, 13}, LabelLook::Bold, GroupBox1);
+    Label2 = makeLabel(u"Receipts/Payments until"_s, LabelLook::Bold, GroupBox1);
     cxDateEdit2 = new aging::DateEdit(GroupBox1);
-    cxDateEdit2->setGeometry(322, 9, 89, 21);
-    Label3 = makeLabel(u"ReportingCurrency"_s, {420, 12, 91, 13}, LabelLook::Navy, GroupBox1);
+    Label3 = makeLabel(u"ReportingCurrency"_s, LabelLook::Navy, GroupBox1);
     cxButtonEditCurrency = new aging::ButtonEdit(GroupBox1);
-    cxButtonEditCurrency->setGeometry(517, 9, 55, 21);
-    Label4 = makeLabel(u"ExchangeRate"_s, {591, 12, 70, 13}, LabelLook::Navy, GroupBox1);
+    Label4 = makeLabel(u"ExchangeRate"_s, LabelLook::Navy, GroupBox1);
     EditExchange = new QLineEdit(GroupBox1);
-    EditExchange->setGeometry(667, 9, 45, 21);
     Button2 = new QPushButton(u"Search"_s, GroupBox1);
-    Button2->setGeometry(727, 7, 87, 25);
     Button2->setAutoDefault(false);
+    placeParameters();
     setTabOrder(cxDateEdit1, cxDateEdit2);
     setTabOrder(cxDateEdit2, EditExchange);
     setTabOrder(EditExchange, Button2);
@@ -162,6 +152,22 @@ void TfAccountsPayableReceivableAging::createParameterGroup() {
            [this] { cxButtonEditCurrencyPropertiesButtonClick(); });
 }
 
+// The designed places, kept as long as the window's font fits them.
+void TfAccountsPayableReceivableAging::placeParameters() {
+    const int right = aging::placeInRow({
+        {Label1, {7, 12, 66, 13}, true},
+        {cxDateEdit1, {79, 9, 89, 21}, true},
+        {Label2, {176, 12, 140, 13}, true},
+        {cxDateEdit2, {322, 9, 89, 21}, true},
+        {Label3, {420, 12, 91, 13}, true},
+        {cxButtonEditCurrency, {517, 9, 55, 21}, false},
+        {Label4, {591, 12, 70, 13}, true},
+        {EditExchange, {667, 9, 45, 21}, false},
+        {Button2, {727, 7, 87, 25}, false},
+    });
+    GroupBox1->setGeometry(8, 33, std::max(825, right + 1 + 11), 41);
+}
+
 void TfAccountsPayableReceivableAging::createResultGrid() {
     cxGrid1DBTableView1.setColumns(aging::resultColumns());
     cxGrid1DBTableView1.setFooterSums(aging::resultSums());
@@ -169,6 +175,7 @@ void TfAccountsPayableReceivableAging::createResultGrid() {
     cxGrid1 = new grid::DataGrid(cxGrid1DBTableView1, this);
     cxGrid1->setObjectName(u"cxGrid1"_s);
     cxGrid1->setGridStyle(&dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress);
+    cxGrid1->widenToCaptions();
     cxGrid1->setWholeRowSelection(true);
     cxGrid1->setAppendAllowed(true);
 }

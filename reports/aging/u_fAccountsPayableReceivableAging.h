@@ -67,6 +67,7 @@ class TfAccountsPayableReceivableAging : public QWidget {
 
   private:
     void createParameterGroup();
+    void placeParameters();
     void createResultGrid();
     void requireReportingCurrency() const;
     void requirePositiveRate(const QString& rate) const;

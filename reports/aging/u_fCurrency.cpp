@@ -1,6 +1,5 @@
 #include "u_fCurrency.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -37,6 +36,7 @@ TfCurrency::TfCurrency(QWidget* parent)
     Button1->setAutoDefault(false);
     Button1->setDefault(false);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    wt::keepOpenOnEscape(*this);
 }
 
 // The grid paints the view, which is a member: it goes first, before the
@@ -58,6 +58,7 @@ void TfCurrency::createGrid() {
     cxGrid1 = new grid::DataGrid(cxGrid1DBTableView1, this);
     cxGrid1->setObjectName(u"cxGrid1"_s);
     cxGrid1->setGridStyle(&dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress);
+    cxGrid1->widenToCaptions();
     cxGrid1->setWholeRowSelection(false);
     cxGrid1->setAppendAllowed(true);
     cxGrid1->setFooterVisible(false);
@@ -101,15 +102,6 @@ void TfCurrency::showEvent(QShowEvent* event) {
 // leaving its row; a refused one is shown and the picker stays open.
 void TfCurrency::done(int result) {
     if (wt::dispatch([this] { cxGrid1->postRecord(); })) QDialog::done(result);
-}
-
-// Escape does not close the picker: it has no cancel button.
-void TfCurrency::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->ignore();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TfCurrency::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "data/u_dmCon.h"
+#include "data/windowstyle.h"
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"
@@ -45,6 +46,7 @@ int FakeDialogs::showModal(QDialog& window) {
 }
 
 void AgingTest::SetUp() {
+    wt::installDesignFonts();  // as the client does at start
     database = databaseForCurrentTest();
     testsupport::createCompanyDatabase(database, data_ == Data::Demo);
     if (data_ == Data::Fixture)

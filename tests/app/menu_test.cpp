@@ -12,6 +12,7 @@
 #include "app/u_fJobwiseSummaryReport.h"
 #include "app/u_fMenuTalvor.h"
 #include "data/u_dmCon.h"
+#include "data/windowstyle.h"
 #include "login/u_fLogin.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "tests/support/fakedialogs.h"
@@ -23,6 +24,7 @@ const QString kWorkInProgress = QStringLiteral("Work in progress");
 class MainWindow : public ::testing::Test {
   protected:
     void SetUp() override {
+        wt::installDesignFonts();  // as the client does at start
         objects.create(app::creationSteps());
         fMenuTalvor->show();
     }

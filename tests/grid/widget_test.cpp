@@ -2,11 +2,13 @@
 // the navigator, row colours and editing with the grid's own confirmation.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <functional>
 
 #include "core/errors.h"
@@ -42,7 +44,9 @@ std::vector<std::vector<QVariant>> documents() {
 }
 
 struct Shown {
-    explicit Shown(bool editable = false) : grid(documents()) {
+    explicit Shown(bool editable = false,
+                   const std::vector<std::vector<QVariant>>& rows = documents())
+        : grid(rows) {
         grid.source->setReadOnly(!editable);
         grid.model->setFooterSums({{"val", Value}});
         widget = std::make_unique<grid::DataGrid>(*grid.model);
@@ -275,6 +279,91 @@ TEST(Footer, AGridWithoutSumsHidesItAndGivesItsSpaceToTheRows) {
     shown.widget->setFooterVisible(false);
     EXPECT_FALSE(shown.widget->footer()->isVisible());
     EXPECT_GT(shown.widget->rowsArea()->height(), rowsHeight);
+}
+
+// Sums of eleven-digit amounts, too wide for the designed column.
+std::vector<std::vector<QVariant>> largeAmounts() {
+    return {
+        {"Alfa SRL", day(2024, 1, 1), 5970631500.25, 1, "EUR", true},
+        {"Alfa SRL", day(2024, 1, 2), 5970631500.30, 2, "LEI", false},
+        {"Beta SA", day(2024, 1, 3), 12.5, 3, "LEI", true},
+    };
+}
+
+// The tip a hover over a point of a grid part shows; empty for none. Qt
+// hides a tip with a delay; the one left from before goes at once.
+QString tipAt(QWidget* part, const QPoint& at) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->inherits("QTipLabel")) window->hide();
+    QHelpEvent hover(QEvent::ToolTip, at, part->mapToGlobal(at));
+    QApplication::sendEvent(part, &hover);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+int listedGroupFooter(const grid::GridModel& model) {
+    for (int listed = 0; listed < model.rowCount(); ++listed)
+        if (model.row(listed).kind == grid::RowKind::GroupFooter) return listed;
+    return -1;
+}
+
+TEST(Sums, ACutSumShowsWholeOnHoverUntilItsColumnIsFitted) {
+    Shown shown(false, largeAmounts());
+    grid::GridModel& model = *shown.grid.model;
+    model.setGroupSums({{"val", Value}});
+    model.setGrouping({Partner});
+    const int footerRow = listedGroupFooter(model);
+    ASSERT_EQ(model.groupSumText(footerRow, Value), "11,941,263,000.55");
+    ASSERT_EQ(model.footerSumText(Value), "11,941,263,013.05");
+    const auto footerTip = [&] {
+        const QRect under = shown.widget->headerRect(Value);
+        return tipAt(shown.widget->footer(), {under.center().x(), 8});
+    };
+    const auto groupFooterTip = [&] {
+        return tipAt(shown.widget->rowsArea(), shown.widget->cellRect(footerRow, Value).center());
+    };
+
+    EXPECT_EQ(footerTip(), "11,941,263,013.05");
+    EXPECT_EQ(groupFooterTip(), "11,941,263,000.55");
+    EXPECT_EQ(tipAt(shown.widget->footer(), {shown.widget->headerRect(Days).center().x(), 8}), "")
+        << "no sum under the column";
+
+    const QRect header = shown.widget->headerRect(Value);
+    QTest::mouseDClick(shown.widget->header(), Qt::LeftButton, {},
+                       {header.right() + 1, header.center().y()});
+    EXPECT_GT(model.columnDef(Value).width, 90);
+    EXPECT_EQ(footerTip(), "") << "a sum that fits needs no tip";
+    EXPECT_EQ(groupFooterTip(), "");
+    EXPECT_TRUE(model.sort().empty()) << "a double click on the edge is no click on the header";
+}
+
+// Fitted, a column is as wide as its widest content: the caption, a value or
+// a sum, whichever is widest.
+TEST(Header, DoubleClickOnTheRightEdgeFitsTheColumnToItsContent) {
+    const QString longName = QStringLiteral("Agrozootehnica Baraganului Ialomita SRL");
+    std::vector<std::vector<QVariant>> rows = documents();
+    rows.push_back({longName, day(2024, 1, 5), 1.0, 5, "EUR", true});
+    Shown shown(false, rows);
+    grid::DataGrid& grid = *shown.widget;
+    const auto fit = [&](int column) {
+        const QRect header = grid.headerRect(column);
+        QTest::mouseDClick(grid.header(), Qt::LeftButton, {},
+                           {header.right() + 1, header.center().y()});
+        return shown.grid.model->columnDef(column).width;
+    };
+    const QFontMetrics cells(grid.look(grid::StyleElement::ContentEven).font);
+    const QFontMetrics header(grid.look(grid::StyleElement::Header).font);
+
+    const int partner = fit(Partner);
+    EXPECT_GT(partner, cells.horizontalAdvance(longName));
+    EXPECT_LT(partner, cells.horizontalAdvance(longName) + 20);
+    EXPECT_EQ(grid.bestFitWidth(Partner), partner);
+
+    const int currency = fit(Currency);  // "EUR" and "LEI" are narrower than "Curr."
+    EXPECT_GE(grid.headerCaptionRect(Currency).width(), header.horizontalAdvance("Curr."));
+    EXPECT_LT(currency, header.horizontalAdvance("Curr.") + 20);
+
+    shown.grid.model->clickSort(Currency, false);
+    EXPECT_GT(fit(Currency), currency) << "a sorted column keeps room for its arrow";
 }
 
 TEST(Groups, ExpandAndCollapseByKeyAndMouse) {

@@ -14,6 +14,7 @@
 
 #include "core/dialogs.h"
 #include "data/u_dmCon.h"
+#include "data/windowstyle.h"
 #include "login/remembered_login.h"
 #include "login/u_fLogin.h"
 #include "tests/support/fakedialogs.h"
@@ -66,6 +67,7 @@ class LoginWindow : public ::testing::Test {
   protected:
     // A failure here would only skip the tests; it is reported by each.
     static void SetUpTestSuite() {
+        wt::installDesignFonts();  // as the client does at start
         try {
             createDatabases();
         } catch (const std::exception& error) {

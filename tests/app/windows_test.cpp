@@ -1,0 +1,237 @@
+// Every window as a newcomer first sees it: every text reads in full, with
+// the designed fonts registered and without them (ctest runs this program in
+// both ways, at 96 and at 144 dpi), and the windows are owned.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDateEdit>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyleOptionFrame>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWindow>
+#include <mutex>
+
+#include "app/startup.h"
+#include "app/u_fJobwiseDetailedReport.h"
+#include "app/u_fJobwiseSummaryReport.h"
+#include "app/u_fMenuTalvor.h"
+#include "data/u_dmCon.h"
+#include "data/windowstyle.h"
+#include "grid/datagrid.h"
+#include "login/u_fLogin.h"
+#include "reports/aging/buttonedit.h"
+#include "reports/aging/dateedit.h"
+#include "reports/aging/u_fAccountsPayableReceivableAging.h"
+#include "reports/aging/u_fCurrency.h"
+#include "tests/support/fakedialogs.h"
+
+namespace {
+
+// WTALVOR_TEST_DESIGN_FONTS=absent runs the client's start-up font step on
+// an empty folder: the fresh machine without fonts-wine.
+void installFontsOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (qgetenv("WTALVOR_TEST_DESIGN_FONTS") == "absent") {
+            const QTemporaryDir empty;
+            wt::installDesignFonts(empty.path());
+        } else {
+            wt::installDesignFonts();
+        }
+    });
+}
+
+QString nameOf(const QWidget& widget) {
+    QString name = widget.metaObject()->className();
+    if (!widget.objectName().isEmpty()) name += QLatin1Char(' ') + widget.objectName();
+    return widget.window()->windowTitle() + QStringLiteral(": ") + name;
+}
+
+// Where a line edit draws its text: inside its frame and text margins, less
+// the two-pixel margin on each side that the edit keeps for the cursor.
+int textRoom(const QLineEdit& edit) {
+    QStyleOptionFrame frame;
+    frame.initFrom(&edit);
+    frame.rect = edit.rect();
+    frame.lineWidth = edit.hasFrame()
+                          ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, &edit)
+                          : 0;
+    const QRect contents = edit.style()->subElementRect(QStyle::SE_LineEditContents, &frame, &edit);
+    const QMargins margins = edit.textMargins();
+    return contents.width() - margins.left() - margins.right() - 4;
+}
+
+int buttonTextRoom(const QAbstractButton& button) {
+    const int frame = button.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button);
+    return button.width() - 2 * frame - (button.icon().isNull() ? 0 : button.iconSize().width());
+}
+
+void expectFits(const QWidget& widget, const QString& text, int room) {
+    const int needed = widget.fontMetrics().horizontalAdvance(text);
+    EXPECT_LE(needed, room) << nameOf(widget).toStdString() << " cuts \"" << text.toStdString()
+                            << "\" (" << QFontInfo(widget.font()).family().toStdString() << ")";
+    EXPECT_LE(widget.fontMetrics().height(), widget.height()) << nameOf(widget).toStdString();
+}
+
+bool insideGrid(const QWidget& widget) {
+    for (const QWidget* up = widget.parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<const grid::DataGrid*>(up)) return true;
+    return false;
+}
+
+bool isControl(const QObject* object) {
+    return qobject_cast<const QLabel*>(object) || qobject_cast<const QAbstractButton*>(object) ||
+           qobject_cast<const QAbstractSpinBox*>(object) || qobject_cast<const QLineEdit*>(object);
+}
+
+// A control whose text would be hidden under a sibling is cut too.
+void expectNoOverlap(const QWidget& window) {
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !isControl(widget) || insideGrid(*widget)) continue;
+        for (const QObject* object : widget->parentWidget()->children()) {
+            const auto* sibling = qobject_cast<const QWidget*>(object);
+            if (sibling == widget || !isControl(sibling) || !sibling->isVisible()) continue;
+            EXPECT_FALSE(widget->geometry().intersects(sibling->geometry()))
+                << nameOf(*widget).toStdString() << " and " << nameOf(*sibling).toStdString()
+                << " overlap";
+        }
+    }
+}
+
+void expectGridHeadersFit(const grid::DataGrid& grid) {
+    const QFontMetrics metrics(grid.look(grid::StyleElement::Header).font);
+    for (int column : grid.model().visibleColumns()) {
+        const QString caption = grid.model().columnDef(column).caption;
+        EXPECT_LE(metrics.horizontalAdvance(caption), grid.headerCaptionRect(column).width())
+            << nameOf(grid).toStdString() << " cuts the header \"" << caption.toStdString() << "\"";
+    }
+}
+
+// Every label, button, editor and grid header of the window, as shown. The
+// grids' own parts (filter row, navigator) are the grid's tests' matter.
+void expectAllTextFits(const QWidget& window) {
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || insideGrid(*widget)) continue;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            expectFits(*label, label->text(), label->contentsRect().width());
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            expectFits(*button, button->text(), buttonTextRoom(*button));
+        else if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+            expectFits(*edit,
+                       edit->text().isEmpty() ? edit->placeholderText() : edit->displayText(),
+                       textRoom(*edit));
+        else if (const auto* grid = qobject_cast<const grid::DataGrid*>(widget))
+            expectGridHeadersFit(*grid);
+    }
+    expectNoOverlap(window);
+}
+
+class Windows : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        installFontsOnce();
+        objects.create(app::creationSteps());
+        fMenuTalvor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(fMenuTalvor));
+    }
+
+    void showAging() {
+        fMenuTalvor->TreeView1->setCurrentItem(
+            fMenuTalvor->TreeView1->findItems(QStringLiteral("Accounts payable/receivable - aging"),
+                                              Qt::MatchExactly | Qt::MatchRecursive)[0]);
+        ASSERT_TRUE(fAccountsPayableReceivableAging->isVisible());
+    }
+
+    testsupport::FakeDialogs dialogs;
+    app::CreatedObjects objects;
+};
+
+TEST_F(Windows, EveryTextReadsInFull) {
+    expectAllTextFits(*fMenuTalvor);
+    dmCon->glLoggedIn = true;
+    dialogs.modalRun = [](QDialog& login) {
+        login.show();
+        expectAllTextFits(login);
+        login.hide();
+        return int(QDialog::Accepted);
+    };
+    fMenuTalvor->ButtonLogin->click();
+    expectAllTextFits(*fMenuTalvor);
+
+    // The widest dates of the year in the second date editor.
+    showAging();
+    for (int month = 1; month <= 12; ++month) {
+        fAccountsPayableReceivableAging->hide();
+        fAccountsPayableReceivableAging->setClock([month] { return QDate(2026, month, 28); });
+        fAccountsPayableReceivableAging->show();
+        SCOPED_TRACE(month);
+        expectAllTextFits(*fAccountsPayableReceivableAging);
+    }
+    for (QWidget* window : std::initializer_list<QWidget*>{fCurrency, fJobwiseSummaryReport,
+                                                           fJobwiseDetailedReport}) {
+        window->show();
+        expectAllTextFits(*window);
+        window->hide();
+    }
+}
+
+TEST_F(Windows, TheDesignedFacesAreThereUnlessAbsent) {
+    const QStringList families = QFontDatabase::families();
+    const bool absent = qgetenv("WTALVOR_TEST_DESIGN_FONTS") == "absent";
+    if (absent && families.contains(QStringLiteral("Tahoma")))
+        GTEST_SKIP() << "this system has Tahoma of its own";
+    const QFontInfo bold(wt::tahoma(11, true));
+    EXPECT_EQ(bold.family() == QStringLiteral("Tahoma") && bold.bold(), !absent);
+    const QFontInfo header(QFont(QStringLiteral("MS Sans Serif")));
+    const QStringList designed{QStringLiteral("Tahoma"), QStringLiteral("MS Sans Serif")};
+    EXPECT_EQ(designed.contains(header.family()), !absent) << header.family().toStdString();
+}
+
+// Each window but the main one stays in front of the window it belongs to; a
+// modal one in front of the window it was called from. X11 writes the
+// transient hint for windows of the dialog type only.
+TEST_F(Windows, OwnedWindowsAreTransientForTheirOwner) {
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{fLogin, fAccountsPayableReceivableAging, fCurrency,
+                                         fJobwiseSummaryReport, fJobwiseDetailedReport}) {
+        EXPECT_EQ(window->windowType(), Qt::Dialog) << window->windowTitle().toStdString();
+        EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    }
+    EXPECT_EQ(fMenuTalvor->windowType(), Qt::Window);
+    showAging();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fAccountsPayableReceivableAging));
+    EXPECT_EQ(fAccountsPayableReceivableAging->windowHandle()->transientParent(),
+              fMenuTalvor->windowHandle());
+
+    QApplication::setActiveWindow(fAccountsPayableReceivableAging);
+    fCurrency->setModal(true);
+    fCurrency->show();
+    EXPECT_EQ(fCurrency->windowHandle()->transientParent(),
+              fAccountsPayableReceivableAging->windowHandle());
+    fCurrency->hide();
+
+    QApplication::setActiveWindow(fMenuTalvor);
+    fLogin->setModal(true);
+    fLogin->show();
+    EXPECT_EQ(fLogin->windowHandle()->transientParent(), fMenuTalvor->windowHandle());
+    fLogin->hide();
+    EXPECT_EQ(fMenuTalvor->windowHandle()->transientParent(), nullptr);
+}
+
+TEST_F(Windows, EscapeLeavesTheLoginAndThePickerOpen) {
+    for (QDialog* window : std::initializer_list<QDialog*>{fLogin, fCurrency}) {
+        window->show();
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_Escape);
+        EXPECT_TRUE(window->isVisible()) << window->windowTitle().toStdString();
+        window->hide();
+    }
+}
+
+}  // namespace
