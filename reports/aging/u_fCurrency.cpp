@@ -71,10 +71,11 @@ void TfCurrency::FormShow() {
         dsMoneda.open();
 }
 
-// With every row filtered out the grid focuses none, and none is chosen.
+// Only a currency the grid shows focused is chosen: none when the filter
+// hides every row or a group row has the focus.
 QString TfCurrency::chosenCode() {
     if (!dsMoneda.isOpen()) dsMoneda.open();
-    if (dsMoneda.currentRow() < 0 || cxGrid1DBTableView1.focusedRow() < 0) return QString();
+    if (dsMoneda.currentRow() < 0 || cxGrid1DBTableView1.focusedDataRow() < 0) return QString();
     return dsMoneda.asText(u"moneda"_s);
 }
 

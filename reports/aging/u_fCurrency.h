@@ -32,7 +32,8 @@ class TfCurrency : public QDialog {
     // Runs each time the picker becomes visible: re-reads or opens the list.
     void FormShow();
     // The code of the current row, opening the list first if needed; empty
-    // when the list has no row or the filter row hides them all.
+    // when the list has no row, the filter row hides them all or a group row
+    // has the focus.
     QString chosenCode();
 
     // Closing, by OK or by the close box, saves a pending change first.

@@ -105,6 +105,19 @@ TEST_F(PickerTest, OkHandsOverTheRowFocusedAfterTheFilterHidTheOneBefore) {
     EXPECT_EQ(dialogs.errors, QStringList());
 }
 
+// A group row is no currency: OK on it chooses none, whatever row the list
+// had focused before it was grouped.
+TEST_F(PickerTest, OkOnAGroupRowHandsOverNoCode) {
+    pick(
+        [] {
+            focusCode(u"LEI"_s);
+            list().setGrouping({1});
+            ASSERT_EQ(list().row(list().focusedRow()).kind, grid::RowKind::Group);
+        },
+        QDialog::Accepted);
+    EXPECT_EQ(currencyField().text(), QString());
+}
+
 // Closing is leaving the row: a pending change is saved, or shown refused
 // with the picker still open.
 TEST_F(PickerTest, ClosingSavesAPendingChangeOrStaysOpenWhenItIsRefused) {

@@ -86,4 +86,26 @@ TEST(DataChange, AReopenedSourceKeepsTheFocusedAndTheBookmarkedRecord) {
     EXPECT_EQ(model.bookmarkedRow(), 3) << "Beta SA";
 }
 
+// The view as the user left it survives a Search: the filter, the sort, the
+// grouping, and a group expanded by hand where its value is there again.
+TEST(DataChange, AReopenedSourceKeepsTheViewAndTheExpandedGroups) {
+    ReopeningSource source(documentColumns());
+    addDocuments(source, {document("Alfa SRL", 1), document("Beta SA", 2)});
+    grid::GridModel model(source);
+    source.model = &model;
+    model.setLocale(usLocale());
+    model.setColumns(documentGridColumns());
+    model.setFilterValue(Value, "1");
+    model.clickSort(Value, false);
+    model.setGrouping({Partner});
+    model.setExpanded(0, true);  // Alfa SRL
+
+    source.reopenWith({});
+    source.reopenWith({document("Zeta", 1), document("Alfa SRL", 1), document("Alfa SRL", 2)});
+
+    EXPECT_EQ(listing(model), (std::vector<std::string>{"G0 Partner : Alfa SRL", "D1 1", "F0",
+                                                        "G0 Partner : Zeta", "F0"}));
+    EXPECT_EQ(model.filterDescription(), "[Value] = 1");
+}
+
 }  // namespace
