@@ -41,9 +41,15 @@ void dropLibpqEnvironment() {
 
 bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
-bool standsAlone(const QString& message, qsizetype at, qsizetype length) {
-    const bool startsWord = at == 0 || !isWordCharacter(message[at - 1]);
-    const bool endsWord = at + length == message.size() || !isWordCharacter(message[at + length]);
+// As a regular expression's word boundary: only an edge of the password that
+// is itself a word character needs a non-word neighbour; "!x!" inside
+// "a!x!b" is the password all the same.
+bool standsAlone(const QString& message, qsizetype at, const QString& password) {
+    const qsizetype end = at + password.size();
+    const bool startsWord =
+        at == 0 || !isWordCharacter(password.front()) || !isWordCharacter(message[at - 1]);
+    const bool endsWord = end == message.size() || !isWordCharacter(password.back()) ||
+                          !isWordCharacter(message[end]);
     return startsWord && endsWord;
 }
 
@@ -181,7 +187,7 @@ QString withoutPassword(const QString& message, const ConnectionSettings& settin
     const QString stars = QStringLiteral("********");
     QString masked = message;
     for (qsizetype at = masked.indexOf(password); at >= 0; at = masked.indexOf(password, at)) {
-        if (!standsAlone(masked, at, password.size())) {
+        if (!standsAlone(masked, at, password)) {
             ++at;
             continue;
         }

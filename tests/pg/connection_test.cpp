@@ -120,6 +120,7 @@ TEST(PasswordMasking, StarsThePasswordWhereItStandsAloneAndNothingElse) {
     } cases[] = {
         {"Wrong'Secret 42", "no: Wrong'Secret 42.", "no: ********."},
         {"s3cr3t", "a s3cr3t, (s3cr3t) and s3cr3ts", "a ********, (********) and s3cr3ts"},
+        {"#pw!", "user vek#pw!x failed", "user vek********x failed"},
         {"ek", "password authentication failed for user \"vek\"",
          "password authentication failed for user \"vek\""},
         {"vek", "password authentication failed for user \"vek\"",
