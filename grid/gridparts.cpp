@@ -131,6 +131,32 @@ QSize GroupByBox::sizeHint() const {
     return QSize(200, 14 + height + (levels - 1) * (height / 2));
 }
 
+QString GroupByBox::hint() {
+    return QStringLiteral("Drag a column header here to group by that column");
+}
+
+QRect GroupByBox::hintRect() const { return rect().adjusted(10, 0, -4, 0); }
+
+// A narrow grid (the currency picker's) has no room for the whole hint: it
+// shows where it is cut, and reads whole on hover. One line keeps the box as
+// high as a header, which it is while grouped too.
+QString GroupByBox::shownHint() const {
+    const QFontMetrics metrics(grid_.look(StyleElement::GroupByBox).font);
+    return metrics.elidedText(hint(), Qt::ElideRight, hintRect().width());
+}
+
+bool GroupByBox::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (grid_.model().levelCount() == 0 && shownHint() != hint()) {
+        QToolTip::showText(help->globalPos(), hint(), this, hintRect());
+    } else {
+        QToolTip::hideText();
+        help->ignore();
+    }
+    return true;
+}
+
 void GroupByBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Look box = grid_.look(StyleElement::GroupByBox);
@@ -139,8 +165,7 @@ void GroupByBox::paintEvent(QPaintEvent*) {
     if (model.levelCount() == 0) {
         painter.setFont(box.font);
         painter.setPen(box.text);
-        painter.drawText(rect().adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("Drag a column header here to group by that column"));
+        painter.drawText(hintRect(), Qt::AlignLeft | Qt::AlignVCenter, shownHint());
         return;
     }
     const Look header = grid_.look(StyleElement::Header);

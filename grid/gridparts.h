@@ -72,8 +72,13 @@ class GroupByBox : public QWidget {
     QRect itemRect(int level) const;
     int insertionAt(const QPoint& pos) const;
     QSize sizeHint() const override;
+    // The hint an ungrouped box shows, whole, and as the box's room shows it.
+    static QString hint();
+    QRect hintRect() const;
+    QString shownHint() const;
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -19,10 +19,20 @@ class Navigator : public QWidget {
     QToolButton* button(NavigatorButton button) const { return buttons_[size_t(button)]; }
     QLabel* info() const { return info_; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
   signals:
     void clicked(grid::NavigatorButton button);
 
+  protected:
+    // A new text in the information panel asks for a new layout.
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    void layOut();
+
     std::array<QToolButton*, navigatorButtonCount> buttons_{};
     QLabel* info_ = nullptr;
 };

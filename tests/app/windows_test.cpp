@@ -1,18 +1,23 @@
 // Every window as a newcomer first sees it: every text reads in full, with
 // the designed fonts registered and without them (ctest runs this program in
-// both ways, at 96 and at 144 dpi), and the windows are owned.
+// both ways, at 96 and at 144 dpi), also in the grids' own bars however
+// narrow the grid, and the windows are owned.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateEdit>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QWindow>
 #include <mutex>
@@ -24,6 +29,8 @@
 #include "data/u_dmCon.h"
 #include "data/windowstyle.h"
 #include "grid/datagrid.h"
+#include "grid/gridparts.h"
+#include "grid/navigator.h"
 #include "login/u_fLogin.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/dateedit.h"
@@ -113,8 +120,63 @@ void expectGridHeadersFit(const grid::DataGrid& grid) {
     }
 }
 
-// Every label, button, editor and grid header of the window, as shown. The
-// grids' own parts (filter row, navigator) are the grid's tests' matter.
+// The navigator's shown buttons and its information panel lie side by side
+// within the bar, and the panel reads whole.
+void expectNavigatorReads(const grid::DataGrid& grid) {
+    const grid::Navigator& navigator = *grid.navigator();
+    std::vector<const QWidget*> parts{navigator.info()};
+    for (int i = 0; i < grid::navigatorButtonCount; ++i)
+        if (navigator.button(grid::NavigatorButton(i))->isVisible())
+            parts.push_back(navigator.button(grid::NavigatorButton(i)));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_TRUE(navigator.rect().contains(parts[i]->geometry()))
+            << nameOf(*parts[i]).toStdString() << " sticks out of the navigator";
+        for (size_t j = i + 1; j < parts.size(); ++j)
+            EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry()))
+                << nameOf(*parts[i]).toStdString() << " " << parts[i]->toolTip().toStdString()
+                << " and " << nameOf(*parts[j]).toStdString() << " "
+                << parts[j]->toolTip().toStdString() << " overlap";
+    }
+    const QLabel& info = *navigator.info();
+    expectFits(info, info.text(), info.contentsRect().width());
+}
+
+// The tip a hover over a point of the widget shows; empty for none. Qt hides
+// a tip with a delay; the one left from before goes at once.
+QString tipAt(QWidget& widget, const QPoint& at) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->inherits("QTipLabel")) window->hide();
+    QHelpEvent hover(QEvent::ToolTip, at, widget.mapToGlobal(at));
+    QApplication::sendEvent(&widget, &hover);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// The group-by box's hint reads whole, or shows where it is cut and whole on
+// hover.
+void expectGroupByHintReads(const grid::DataGrid& grid) {
+    auto& box = static_cast<grid::GroupByBox&>(*grid.groupByBox());
+    const QString shown = box.shownHint();
+    const QFontMetrics metrics(grid.look(grid::StyleElement::GroupByBox).font);
+    EXPECT_LE(metrics.horizontalAdvance(shown), box.hintRect().width())
+        << nameOf(grid).toStdString() << " cuts the group-by hint \"" << shown.toStdString()
+        << "\"";
+    if (shown == grid::GroupByBox::hint()) return;
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(tipAt(box, box.hintRect().center()).toStdString(),
+              grid::GroupByBox::hint().toStdString());
+}
+
+void expectGridPartsRead(const grid::DataGrid& grid) {
+    // As the user sees the grid: after the bars have taken their texts' room.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    expectGridHeadersFit(grid);
+    expectNavigatorReads(grid);
+    expectGroupByHintReads(grid);
+}
+
+// Every label, button, editor and grid header of the window, as shown, and
+// the grids' navigator and group-by box. The filter row and the footer are
+// the grid's tests' matter.
 void expectAllTextFits(const QWidget& window) {
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisible() || insideGrid(*widget)) continue;
@@ -127,7 +189,7 @@ void expectAllTextFits(const QWidget& window) {
                        edit->text().isEmpty() ? edit->placeholderText() : edit->displayText(),
                        textRoom(*edit));
         else if (const auto* grid = qobject_cast<const grid::DataGrid*>(widget))
-            expectGridHeadersFit(*grid);
+            expectGridPartsRead(*grid);
     }
     expectNoOverlap(window);
 }

@@ -216,6 +216,49 @@ TEST(Navigator, LastAndTheEndKeysGoToTheLastRecordOfGroupedRows) {
         }
 }
 
+// The navigator's shown buttons, left to right, after checking that they
+// lie side by side and leave the information panel its whole text.
+std::vector<NavigatorButton> shownButtonsBesideAWholePanel(const grid::Navigator& navigator) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    std::vector<NavigatorButton> shown;
+    int right = -1;
+    for (int i = 0; i < grid::navigatorButtonCount; ++i) {
+        const QToolButton* button = navigator.button(NavigatorButton(i));
+        if (!button->isVisible()) continue;
+        EXPECT_GT(button->x(), right) << button->toolTip().toStdString() << " overlaps";
+        right = button->geometry().right();
+        shown.push_back(NavigatorButton(i));
+    }
+    const QRect info = navigator.info()->geometry();
+    EXPECT_GT(info.left(), right) << "the panel lies under a button";
+    EXPECT_GE(info.width(), navigator.info()->sizeHint().width()) << "the panel is cut";
+    EXPECT_LE(info.right(), navigator.rect().right());
+    return shown;
+}
+
+// As narrow as the currency picker's grid, the bar keeps the record movement
+// and gives way from the editing, bookmark and filter end; a longer panel
+// text takes the room of more buttons, a wide grid shows them all again.
+TEST(Navigator, ANarrowGridDropsButtonsRatherThanOverlapOrCutThePanel) {
+    using enum NavigatorButton;
+    Shown shown;
+    const grid::Navigator& navigator = *shown.widget->navigator();
+    EXPECT_EQ(shownButtonsBesideAWholePanel(navigator).size(), size_t(grid::navigatorButtonCount));
+
+    shown.widget->resize(201, 300);
+    EXPECT_EQ(shownButtonsBesideAWholePanel(navigator),
+              (std::vector<NavigatorButton>{First, PriorPage, Prior, Next, NextPage, Last}));
+
+    navigator.info()->setText(QStringLiteral("1000000 of 1000000"));
+    const std::vector<NavigatorButton> few = shownButtonsBesideAWholePanel(navigator);
+    EXPECT_LT(few.size(), size_t(6));
+    EXPECT_TRUE(std::ranges::find(few, Prior) != few.end() &&
+                std::ranges::find(few, Next) != few.end());
+
+    shown.widget->resize(700, 300);
+    EXPECT_EQ(shownButtonsBesideAWholePanel(navigator).size(), size_t(grid::navigatorButtonCount));
+}
+
 TEST(Navigator, DisablesTheDataChangingButtonsOnAReadOnlySource) {
     for (const bool editable : {false, true}) {
         Shown shown(editable);
