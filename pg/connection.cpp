@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "connect.h"
 #include "db_error.h"
-#include "hostaddress.h"
 
 extern char** environ;
 
@@ -149,9 +149,8 @@ Keywords keywordsFor(const ConnectionSettings& settings, const std::vector<QByte
     return k;
 }
 
-// Connects within the deadline, all addresses together: libpq's own time-out
-// would start again for each address. Raises DbError with libpq's message,
-// the password starred.
+// Polls libpq against the one deadline, so that no address gets a time of
+// its own.
 PGconn* connectBefore(const ConnectionSettings& settings, const Keywords& keywords,
                       Deadline deadline) {
     PGconn* conn = PQconnectStartParams(keywords.keys.data(), keywords.values.data(), 0);
@@ -176,6 +175,14 @@ PGconn* connectBefore(const ConnectionSettings& settings, const Keywords& keywor
 }
 
 }  // namespace
+
+pg_conn* connectToAddresses(const ConnectionSettings& settings,
+                            const std::vector<QByteArray>& addresses, Deadline deadline) {
+    dropLibpqEnvironment();
+    PGconn* conn = connectBefore(settings, keywordsFor(settings, addresses), deadline);
+    requireIsoDates(conn);
+    return conn;
+}
 
 QString withoutPassword(const QString& message, const ConnectionSettings& settings) {
     const QString& password = settings.password;
@@ -230,11 +237,7 @@ void Connection::ensureConnected() {
         throw DbError(refusalOfServer(name_, settings_.server));
     const Deadline deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(settings_.connectTimeoutSeconds);
-    dropLibpqEnvironment();
-    const Keywords keywords = keywordsFor(settings_, addressesOf(settings_.server, deadline));
-    PGconn* conn = connectBefore(settings_, keywords, deadline);
-    requireIsoDates(conn);
-    conn_ = conn;
+    conn_ = connectToAddresses(settings_, addressesOf(settings_.server, deadline), deadline);
 }
 
 pg_conn* Connection::liveHandle() {
