@@ -1,9 +1,12 @@
+#include <libpq-fe.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "fakeserver.h"
+#include "pg/connect.h"
 #include "pg/hostaddress.h"
 #include "pgtest.h"
 #include "tests/support/testcluster.h"
@@ -235,6 +238,39 @@ TEST_F(ConnectionTest, AServerThatNeverAnswersFailsAfterTheTimeOut) {
     // Loose bounds: only that the time-out, and nothing else, ended the wait.
     EXPECT_GE(timer.elapsed(), 1500);
     EXPECT_LT(timer.elapsed(), 10000);
+}
+
+// No host name here resolves to several loopback addresses, so the addresses
+// are handed to the connect as the look-up would.
+pg::Deadline inSeconds(int seconds) {
+    return std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+}
+
+// Both addresses take the connection and never answer. The time-out is for
+// the whole connect: a time for each address would fail only after twice as
+// long, and no load of the machine can make that come sooner.
+TEST_F(ConnectionTest, TheTimeOutHoldsForAllAddressesOfAHostTogether) {
+    pgtest::FakeServer first(pgtest::FakeServer::Behaviour::Silent, "127.0.0.1");
+    pgtest::FakeServer second(pgtest::FakeServer::Behaviour::Silent, "127.0.0.2", first.port());
+    auto settings = vekSettings(database());
+    settings.port = first.port();
+    settings.connectTimeoutSeconds = 2;
+    QElapsedTimer timer;
+    timer.start();
+    const QString message = errorOf([&] {
+        PQfinish(pg::connectToAddresses(settings, {"127.0.0.1", "127.0.0.2"}, inSeconds(2)));
+    });
+    EXPECT_TRUE(message.endsWith(QStringLiteral("failed: no answer within 2 seconds")))
+        << message.toStdString();
+    EXPECT_GE(timer.elapsed(), 1500);
+    EXPECT_LT(timer.elapsed(), 3500);
+}
+
+TEST_F(ConnectionTest, AHostAddressWithoutAServerIsPassedOverForTheNextOne) {
+    const std::unique_ptr<pg_conn, decltype(&PQfinish)> conn(
+        pg::connectToAddresses(vekSettings(database()), {"127.0.0.2", "127.0.0.1"}, inSeconds(15)),
+        &PQfinish);
+    EXPECT_EQ(PQstatus(conn.get()), CONNECTION_OK);
 }
 
 TEST_F(ConnectionTest, AServerValueCannotCarryOptions) {

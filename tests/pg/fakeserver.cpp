@@ -9,11 +9,14 @@
 
 namespace pgtest {
 
-FakeServer::FakeServer(Behaviour behaviour) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+FakeServer::FakeServer(Behaviour behaviour, const char* loopbackAddress, int port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    if (::inet_pton(AF_INET, loopbackAddress, &address.sin_addr) != 1 ||
+        ntohl(address.sin_addr.s_addr) >> 24 != 127)
+        throw std::runtime_error("fake server: no loopback address");
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     socklen_t length = sizeof address;
     if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(listener_, 4) != 0 ||
