@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace wt {
@@ -10,21 +11,37 @@ namespace {
 
 QWidget* activeOwner() { return QApplication::activeWindow(); }
 
+// A box is laid out as narrow as its text, and a window manager then has no
+// room left in the title bar for the caption ("OK" after an export showed
+// none). The box is widened so that its caption and the title bar's buttons
+// fit, and has a close button only, as message boxes have.
+int showBox(QMessageBox& box) {
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid)
+        grid->addItem(new QSpacerItem(messageBoxWidthForCaption(box.windowTitle(), box.font()), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return box.exec();
+}
+
 class RealDialogs final : public UserDialogs {
-public:
+  public:
     void information(const QString& text) override {
         QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok,
                         activeOwner());
-        box.exec();
+        showBox(box);
     }
     void error(const QString& text) override {
         QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok,
                         activeOwner());
-        box.exec();
+        showBox(box);
     }
     bool confirm(const QString& text) override {
-        return QMessageBox::question(activeOwner(), applicationTitle(), text,
-                                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+        QMessageBox box(QMessageBox::Question, applicationTitle(), text,
+                        QMessageBox::Ok | QMessageBox::Cancel, activeOwner());
+        return showBox(box) == QMessageBox::Ok;
     }
     std::optional<QString> saveFileName(const SaveFileRequest& request) override {
         QFileDialog dialog(activeOwner());
@@ -45,6 +62,15 @@ UserDialogs* current = &realDialogs;
 QString title;
 
 }  // namespace
+
+int messageBoxWidthForCaption(const QString& caption, const QFont& font) {
+    QFont titleFont = font;
+    titleFont.setBold(true);
+    // The title bar's icon and its close, minimise and maximise buttons.
+    constexpr int titleBarButtons = 4;
+    const QFontMetrics metrics(titleFont);
+    return metrics.horizontalAdvance(caption) + titleBarButtons * 2 * metrics.height();
+}
 
 UserDialogs& dialogs() { return *current; }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Everything that would block on a modal box goes through this interface, so
 // that tests replace it and no widget test ever waits for a person.
+#include <QFont>
 #include <QString>
-
 #include <optional>
 
 class QDialog;
@@ -17,7 +17,7 @@ struct SaveFileRequest {
 };
 
 class UserDialogs {
-public:
+  public:
     virtual ~UserDialogs() = default;
     // The information message box: application title, no icon, one OK button.
     virtual void information(const QString& text) = 0;
@@ -33,6 +33,9 @@ public:
 
 // The dialogs in use: the real boxes unless a test has put its own in place.
 UserDialogs& dialogs();
+
+// How wide a message box is made so that a title bar shows its caption whole.
+int messageBoxWidthForCaption(const QString& caption, const QFont& font);
 // Replaces the dialogs (nullptr restores the real ones); returns the previous.
 UserDialogs* setDialogs(UserDialogs* replacement);
 

@@ -27,12 +27,14 @@ struct SeenBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QList<QMessageBox::StandardButton> buttons;
+    bool captionFits = true;  // the box is wide enough for a title bar to show it
     bool operator==(const SeenBox&) const = default;
 };
 
 void PrintTo(const SeenBox& box, std::ostream* out) {
     *out << '"' << box.title.toStdString() << "\" \"" << box.text.toStdString() << "\" icon "
-         << box.icon << " buttons " << box.buttons.size();
+         << box.icon << " buttons " << box.buttons.size()
+         << (box.captionFits ? "" : " caption cut");
 }
 
 // The box the action shows, as it looked, closed with its OK button.
@@ -44,7 +46,11 @@ SeenBox boxShownBy(const std::function<void()>& action) {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
         poll.stop();
-        seen = {box->windowTitle(), box->text(), box->icon(), {}};
+        seen = {box->windowTitle(),
+                box->text(),
+                box->icon(),
+                {},
+                box->width() >= wt::messageBoxWidthForCaption(box->windowTitle(), box->font())};
         for (QAbstractButton* button : box->buttons())
             seen.buttons.append(box->standardButton(button));
         box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
