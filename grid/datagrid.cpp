@@ -260,20 +260,20 @@ void DataGrid::rowsChanged() {
 
 void DataGrid::focusChanged() {
     rows_->ensureVisible(model_.focusedRow());
-    const int column = focusedColumn();
-    if (column >= 0) {
-        // Scroll sideways to the focused cell.
-        const QRect cell = geometry_->spanRect(focusedVisual_, 0, 1);
-        QScrollBar* bar = rows_->horizontalScrollBar();
-        const int area = rows_->viewport()->width();
-        if (cell.left() < GridGeometry::indicatorWidth)
-            bar->setValue(bar->value() - (GridGeometry::indicatorWidth - cell.left()));
-        else if (cell.right() > area)
-            bar->setValue(bar->value() + std::min(cell.right() - area,
-                                                  cell.left() - GridGeometry::indicatorWidth));
-    }
+    if (focusedColumn() >= 0) scrollToColumn(focusedVisual_);
     rows_->viewport()->update();
     updateNavigator();
+}
+
+void DataGrid::scrollToColumn(int visual) {
+    const QRect cell = geometry_->spanRect(visual, 0, 1);
+    QScrollBar* bar = rows_->horizontalScrollBar();
+    const int area = rows_->viewport()->width();
+    if (cell.left() < GridGeometry::indicatorWidth)
+        bar->setValue(bar->value() - (GridGeometry::indicatorWidth - cell.left()));
+    else if (cell.right() > area)
+        bar->setValue(bar->value() +
+                      std::min(cell.right() - area, cell.left() - GridGeometry::indicatorWidth));
 }
 
 bool DataGrid::isEditable() const { return !model_.source().isReadOnly(); }

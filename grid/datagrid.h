@@ -110,6 +110,7 @@ class DataGrid : public QWidget {
     void layoutColumns();
     void rowsChanged();
     void focusChanged();
+    void scrollToColumn(int visual);  // sideways, until the column shows
     void updateNavigator();
     void navigate(int button);
     bool isEditable() const;

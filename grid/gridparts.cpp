@@ -426,9 +426,12 @@ void FilterRowBar::syncColumns() {
     types_ = std::move(types);
     for (auto& [column, editor] : editors_) delete editor;
     editors_.clear();
+    lastColumn_ = -1;
     for (int column = 0; column < int(types_.size()); ++column) {
         editors_[column] = makeEditor(column);
         takeFocusByClickOnly(editors_[column]);
+        QWidget* proxy = editors_[column]->focusProxy();
+        (proxy ? proxy : editors_[column])->installEventFilter(this);
     }
     place();
     showValues();
@@ -474,6 +477,65 @@ void FilterRowBar::showValues() {
             const QSignalBlocker textBlocker(text);
             text->setText(shown);
         }
+    }
+}
+
+// Keyboard users reach the filter row from the rows (Up on the first row),
+// since Tab passes over the grid as one stop.
+void FilterRowBar::enter(int column) {
+    const GridGeometry& geometry = grid_.geometry();
+    if (geometry.spans.empty()) return;
+    if (column < 0) column = lastColumn_;
+    focusCell(std::max(0, geometry.visualOf(column)));
+}
+
+int FilterRowBar::columnOf(const QObject* part) const {
+    for (const auto& [column, editor] : editors_)
+        if (editor == part || editor->isAncestorOf(qobject_cast<const QWidget*>(part)))
+            return column;
+    return -1;
+}
+
+void FilterRowBar::focusCell(int visual) {
+    grid_.scrollToColumn(visual);
+    editors_.at(grid_.geometry().spans[size_t(visual)].column)->setFocus(Qt::TabFocusReason);
+}
+
+void FilterRowBar::backToRows() {
+    if (!grid_.wholeRow_) grid_.setFocusedColumn(lastColumn_);
+    grid_.rows_->setFocus(Qt::OtherFocusReason);
+}
+
+void FilterRowBar::tabFrom(int column, QKeyEvent* key) {
+    const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+    const int visual = grid_.geometry().visualOf(column) + (back ? -1 : 1);
+    if (visual >= 0 && visual < int(grid_.geometry().spans.size())) return focusCell(visual);
+    // Past the ends the key goes on from the rows, so the grid stays one
+    // stop in the window's order.
+    grid_.rows_->setFocus(Qt::TabFocusReason);
+    QCoreApplication::sendEvent(grid_.rows_, key);
+}
+
+bool FilterRowBar::eventFilter(QObject* watched, QEvent* event) {
+    const int column = columnOf(watched);
+    if (column < 0) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn) lastColumn_ = column;
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    switch (key->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            backToRows();
+            return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            tabFrom(column, key);
+            return true;
+        default:
+            return false;
     }
 }
 

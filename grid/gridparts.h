@@ -125,18 +125,30 @@ class FilterRowBar : public QWidget {
     void place();
     void showValues();
     QWidget* editor(int column) const;
+    // Focuses a column's cell from the keyboard; -1 (whole-row mode): the
+    // cell last focused, or the first shown.
+    void enter(int column);
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    // Keys in a cell: Down, Enter and Escape go back to the rows; Tab and
+    // Shift+Tab move across the cells and, past the last or first, on
+    // through the window as from the rows.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QWidget* makeEditor(int column);
     QWidget* makeDateEditor(int column);
     void apply(int column, const QVariant& value);
+    int columnOf(const QObject* part) const;  // -1 when no cell holds it
+    void focusCell(int visual);
+    void backToRows();
+    void tabFrom(int column, QKeyEvent* key);
 
     DataGrid& grid_;
     std::map<int, QWidget*> editors_;
     std::vector<FieldType> types_;
+    int lastColumn_ = -1;
 };
 
 class FooterBar : public QWidget {

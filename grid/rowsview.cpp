@@ -328,6 +328,8 @@ void RowsView::handleKey(QKeyEvent* event) {
     const bool atLastRow = model.focusedRow() >= model.rowCount() - 1;
     switch (key) {
         case Qt::Key_Up:
+            if (model.focusedRow() <= 0 && !control)
+                return filterRow_->enter(grid_.focusedColumn());
             return grid_.moveFocusBy(-1);
         case Qt::Key_Down:
             if (atLastRow && grid_.appendAllowed_ && grid_.isEditable())

@@ -69,5 +69,35 @@ TEST_F(WindowTest, TabGoesThroughTheControlsInTheirDesignedOrder) {
     }
 }
 
+// The grid stays one stop when the keyboard goes through its filter row:
+// Up from the rows enters it, and Tab past its last cell or Shift+Tab
+// before its first goes on as from the rows.
+TEST_F(WindowTest, TheFilterRowKeepsTheDesignedOrderAroundTheGrid) {
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    const auto inFilterRow = [] {
+        return window().cxGrid1->filterRow()->isAncestorOf(QApplication::focusWidget());
+    };
+    const auto enterFilterRow = [&] {
+        window().cxButtonEditCurrency->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        return inFilterRow();
+    };
+    const int cells = window().cxGrid1->model().columnCount();
+    for (const bool withRows : {false, true}) {
+        SCOPED_TRACE(withRows ? "with rows" : "before the Search");
+        if (withRows) searchAtFixtureDay();
+        ASSERT_TRUE(enterFilterRow());
+        for (int i = 0; i < cells && inFilterRow(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(focusedControl(), u"cxButtonEditCurrency"_s);
+        ASSERT_TRUE(enterFilterRow());
+        for (int i = 0; i < cells && inFilterRow(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(focusedControl(), u"Button1"_s);
+    }
+}
+
 }  // namespace
 }  // namespace agingtest

@@ -101,6 +101,64 @@ TEST(FilterRowEditor, YesNoColumnHasATriStateCheckBox) {
     }
 }
 
+// The filter row from the keyboard: Up from the first row enters the cell
+// of the focused column (whole-row mode: the first shown), typing filters
+// at once, Down goes back to the rows.
+TEST(FilterRowKeys, UpFromTheFirstRowEntersTheCellAndDownGoesBack) {
+    struct Case {
+        const char* mode;
+        bool wholeRow;
+        int column;
+        QString typed;
+        std::vector<int> rows;
+    };
+    const std::vector<Case> cases = {
+        {"whole row", true, Partner, "alfa%", {0, 2}},
+        {"single cell", false, Currency, "LEI", {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Shown shown;
+        shown.widget->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown.widget.get()));
+        shown.widget->setWholeRowSelection(c.wholeRow);
+        if (!c.wholeRow) shown.widget->setFocusedColumn(c.column);
+        QWidget* rows = shown.widget->rowsArea();
+        QTest::keyClick(rows, Qt::Key_Down);
+        QTest::keyClick(rows, Qt::Key_Up);
+        EXPECT_EQ(shown.grid.model->focusedRow(), 0) << "Up below the first row moves up a row";
+        QTest::keyClick(rows, Qt::Key_Up);
+        QWidget* cell = shown.widget->filterEditor(c.column);
+        ASSERT_TRUE(cell->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), c.typed);
+        EXPECT_EQ(listedDataRows(*shown.grid.model), c.rows);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_TRUE(rows->hasFocus());
+        EXPECT_EQ(shown.widget->focusedColumn(), c.wholeRow ? -1 : c.column);
+    }
+}
+
+// Tab and Shift+Tab move across the filter cells in shown order; Enter and
+// Escape go back to the rows as Down does.
+TEST(FilterRowKeys, TabMovesAcrossTheCellsAndEnterOrEscapeGoesBack) {
+    Shown shown;
+    shown.widget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown.widget.get()));
+    QWidget* rows = shown.widget->rowsArea();
+    QTest::keyClick(rows, Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(shown.widget->filterEditor(DocDate)->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(shown.widget->filterEditor(DocDate)->hasFocus());
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QTest::keyClick(rows, Qt::Key_Up);
+        EXPECT_TRUE(shown.widget->filterEditor(DocDate)->hasFocus()) << "the cell last left";
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_TRUE(rows->hasFocus()) << key;
+    }
+}
+
 TEST(Header, ClickSortsAndShiftClickAddsAKey) {
     Shown shown;
     QWidget* header = shown.widget->header();
