@@ -31,13 +31,17 @@ struct Group {
 };
 
 // A record, found again after the rows changed: by its row while the data is
-// the same, otherwise by its values (a reload moves records), and failing
-// that by its row (an edited record, or the one that took a deleted one's
-// place).
+// the same or the row's values are; otherwise by its key values when the view
+// names key fields (a reload with other parameters changes the rest), else by
+// its values (a reload moves records), and failing that by its row (an edited
+// record, or the one that took a deleted one's place).
 struct RecordAnchor {
     int dataRow = -1;
     std::uint64_t generation = 0;  // of the source when taken
     std::vector<QVariant> values;  // in every source column
+    QStringList keyFields;         // the view's when taken
+    // In the order of keyFields; none when the source lacked one of them.
+    std::optional<std::vector<QVariant>> keyValues;
     // Where it was found last, so a look-up by values runs once per generation.
     mutable std::uint64_t resolvedGeneration = 0;
     mutable int resolvedRow = -1;
@@ -64,6 +68,61 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 bool samePath(const std::vector<QVariant>& a, const std::vector<QVariant>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameValue);
 }
+
+// A key value read as its column's type once, so that the search for it
+// compares typed reads of the rows without a QVariant per cell.
+struct TypedKey {
+    int column = -1;
+    FieldType type = FieldType::Text;
+    bool null = false;
+    QString text;
+    qint64 whole = 0;  // Integer, Date (julian day), DateTime (ms), Boolean
+    double number = 0;
+
+    TypedKey(const DataSource& source, int column, const QVariant& value)
+        : column(column), type(source.columnType(column)), null(value.isNull()) {
+        switch (type) {
+            case FieldType::Text:
+                text = value.toString();
+                break;
+            case FieldType::Integer:
+                whole = value.toLongLong();
+                break;
+            case FieldType::Float:
+                number = value.toDouble();
+                break;
+            case FieldType::Date:
+                whole = value.toDate().toJulianDay();
+                break;
+            case FieldType::DateTime:
+                whole = value.toDateTime().toMSecsSinceEpoch();
+                break;
+            case FieldType::Boolean:
+                whole = value.toBool();
+                break;
+        }
+    }
+
+    bool matches(const DataSource& source, int row) const {
+        if (source.isNull(row, column)) return null;
+        if (null) return false;
+        switch (type) {
+            case FieldType::Text:
+                return source.text(row, column) == text;
+            case FieldType::Integer:
+                return source.integer(row, column) == whole;
+            case FieldType::Float:
+                return source.number(row, column) == number;
+            case FieldType::Date:
+                return source.julianDay(row, column) == whole;
+            case FieldType::DateTime:
+                return source.msecs(row, column) == whole;
+            case FieldType::Boolean:
+                return source.boolean(row, column) == bool(whole);
+        }
+        return false;
+    }
+};
 
 // Everything computed from the source's rows, built from one generation of
 // them and dropped as a whole when the source has another: nothing here can
@@ -123,6 +182,7 @@ struct GridModel::Impl {
     std::vector<SumItem> footerItems;
     std::vector<SumItem> groupItems;
     std::vector<ColumnFilter> filters;
+    QStringList keyFields;
     bool expandedByDefault = false;
     std::vector<std::vector<QVariant>> toggled;  // value paths of groups not in the default state
 
@@ -201,6 +261,9 @@ struct GridModel::Impl {
     QVariant valueOfGroup(int group) const;
     RecordAnchor recordAnchor(int dataRow) const;
     bool hasValues(int dataRow, const std::vector<QVariant>& values) const;
+    std::optional<std::vector<int>> keyColumns() const;
+    int findByKey(const std::vector<int>& columns, const std::vector<QVariant>& values) const;
+    int findAgain(const RecordAnchor& anchor) const;
     int resolve(const RecordAnchor& anchor) const;
     int listedRowOf(int dataRow) const;
     void rememberFocus();
@@ -509,11 +572,54 @@ std::vector<QVariant> GridModel::Impl::valuePathOf(int group) const {
 }
 
 RecordAnchor GridModel::Impl::recordAnchor(int dataRow) const {
-    RecordAnchor anchor{dataRow, source.generation(), {}};
+    RecordAnchor anchor{dataRow, source.generation(), {}, keyFields, {}};
     if (dataRow < 0) return anchor;
     for (int column = 0; column < source.columnCount(); ++column)
         anchor.values.push_back(source.value(dataRow, column));
+    if (const auto columns = keyColumns()) {
+        anchor.keyValues.emplace();
+        for (int column : *columns) anchor.keyValues->push_back(anchor.values[size_t(column)]);
+    }
     return anchor;
+}
+
+// The source columns of the key fields; none when no key fields are named or
+// the source lacks one of them.
+std::optional<std::vector<int>> GridModel::Impl::keyColumns() const {
+    if (keyFields.isEmpty()) return std::nullopt;
+    std::vector<int> columns;
+    for (const QString& name : keyFields) {
+        const int column = source.indexOf(name);
+        if (column < 0) return std::nullopt;
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+// The first source row with these key values, -1 when there is none.
+int GridModel::Impl::findByKey(const std::vector<int>& columns,
+                               const std::vector<QVariant>& values) const {
+    std::vector<TypedKey> keys;
+    for (size_t i = 0; i < columns.size(); ++i) keys.emplace_back(source, columns[i], values[i]);
+    const int rows = source.rowCount();
+    for (int row = 0; row < rows; ++row)
+        if (std::all_of(keys.begin(), keys.end(),
+                        [&](const TypedKey& key) { return key.matches(source, row); }))
+            return row;
+    return -1;
+}
+
+// The same row while its values are the same; else by the key values, or
+// without keys the first row with the same values, else the same row.
+int GridModel::Impl::findAgain(const RecordAnchor& anchor) const {
+    const int rows = source.rowCount();
+    if (anchor.dataRow < rows && hasValues(anchor.dataRow, anchor.values)) return anchor.dataRow;
+    const auto columns = keyColumns();
+    if (columns && anchor.keyValues && anchor.keyFields == keyFields)
+        return findByKey(*columns, *anchor.keyValues);
+    for (int row = 0; row < rows; ++row)
+        if (hasValues(row, anchor.values)) return row;
+    return anchor.dataRow < rows ? anchor.dataRow : -1;
 }
 
 bool GridModel::Impl::hasValues(int dataRow, const std::vector<QVariant>& values) const {
@@ -529,14 +635,7 @@ int GridModel::Impl::resolve(const RecordAnchor& anchor) const {
     if (anchor.dataRow < 0) return -1;
     if (anchor.generation == generation) return anchor.dataRow;
     if (anchor.resolvedGeneration == generation) return anchor.resolvedRow;
-    const int rows = source.rowCount();
-    int found = anchor.dataRow < rows ? anchor.dataRow : -1;
-    if (found < 0 || !hasValues(found, anchor.values))
-        for (int row = 0; row < rows; ++row)
-            if (hasValues(row, anchor.values)) {
-                found = row;
-                break;
-            }
+    const int found = findAgain(anchor);
     anchor.resolvedGeneration = generation;
     anchor.resolvedRow = found;
     return found;
@@ -763,6 +862,17 @@ QString GridModel::filterDescription() const {
     }
     return parts.join(QStringLiteral(" and "));
 }
+
+void GridModel::setKeyFields(QStringList fieldNames) {
+    d_->catchUp();
+    d_->keyFields = std::move(fieldNames);
+    d_->rememberFocus();
+    auto& bookmark = d_->bookmark;
+    if (bookmark && bookmark->generation == d_->source.generation())
+        bookmark = d_->recordAnchor(bookmark->dataRow);
+}
+
+const QStringList& GridModel::keyFields() const { return d_->keyFields; }
 
 void GridModel::clearFilter() {
     d_->catchUp();

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <memory>
@@ -158,6 +159,13 @@ class GridModel : public QObject {
     QString navigatorText() const;  // "3 of 120"
     // The listed row of a source row, -1 when it is not listed.
     int listedRowOf(int dataRow) const;
+
+    // What identifies a record (source field names, compared ignoring case):
+    // after the rows change, the focused and the bookmarked record whose row
+    // changed are found again as the first row with the same values in these
+    // fields. None, or one the source lacks: by the values of every field.
+    void setKeyFields(QStringList fieldNames);
+    const QStringList& keyFields() const;
 
     // Bookmark: the focused record (none on a group row), found again by its
     // values after the rows change; dropped when the record is gone.

@@ -52,4 +52,8 @@ std::vector<grid::SumItem> resultSums() {
     };
 }
 
+QStringList resultKeyFields() {
+    return {u"partener"_s, u"urm_incasare"_s, u"tip_doc"_s, u"nr_doc"_s, u"data_doc"_s};
+}
+
 }  // namespace aging

@@ -173,6 +173,7 @@ void TfAccountsPayableReceivableAging::createResultGrid() {
     cxGrid1DBTableView1.setColumns(aging::resultColumns());
     cxGrid1DBTableView1.setFooterSums(aging::resultSums());
     cxGrid1DBTableView1.setGroupSums(aging::resultSums());
+    cxGrid1DBTableView1.setKeyFields(aging::resultKeyFields());
     cxGrid1 = new grid::DataGrid(cxGrid1DBTableView1, this);
     cxGrid1->setObjectName(u"cxGrid1"_s);
     cxGrid1->setGridStyle(&dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress);

@@ -48,6 +48,7 @@ void TfCurrency::createGrid() {
         {u"currency"_s, u"moneda"_s, 85, u"cxGrid1DBTableView1moneda"_s},
         {u"discontinued"_s, u"discontinued"_s, 85, u"cxGrid1DBTableView1discontinued"_s},
     });
+    cxGrid1DBTableView1.setKeyFields({u"moneda"_s});
     // A filter that hides the focused row moves the focus without a move of
     // the user's, sometimes to the same listed position: follow both.
     connect(&cxGrid1DBTableView1, &grid::GridModel::focusedRowChanged, this,

@@ -63,6 +63,27 @@ TEST_F(JourneyTest, SearchFilterThenSearchAgainWithOtherDatesAndRate) {
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
 }
 
+// Another Search changes the days of delay and the converted amounts of every
+// document, and drops the ones issued later, also of the partners before:
+// the focus stays on its document, though at another row of the report.
+TEST_F(JourneyTest, SearchWithOtherDatesAndRateKeepsTheFocusedDocument) {
+    searchWith(today.addDays(-11), today, u"1"_s);
+    typeFilter(u"Partner"_s, u"%alf%"_s);
+    view().setFocusedRow(1);
+    const QString focused = listedDocuments().value(1);
+    const int reportRowBefore = view().focusedDataRow();
+
+    searchWith(today.addDays(-72), today, u"4.97"_s);
+
+    const QStringList listed = listedDocuments();
+    ASSERT_TRUE(listed.contains(focused)) << focused.toStdString();
+    ASSERT_NE(view().row(int(listed.indexOf(focused))).dataRow, reportRowBefore)
+        << "the document is at another row of the report";
+    EXPECT_EQ(listed.value(view().focusedRow()), focused);
+    EXPECT_EQ(navigatorText(), u"%1 of %2"_s.arg(listed.indexOf(focused) + 1).arg(listed.size()));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
+}
+
 TEST_F(JourneyTest, GroupCollapseFilterSearchAgainThenExportWritesWhatTheGridLists) {
     searchWith(today.addDays(1 - today.day()), today, u"1"_s);
     dragHeaderToGroupByBox(u"Partner"_s);

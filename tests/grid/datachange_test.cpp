@@ -86,6 +86,33 @@ TEST(DataChange, AReopenedSourceKeepsTheFocusedAndTheBookmarkedRecord) {
     EXPECT_EQ(model.bookmarkedRow(), 3) << "Beta SA";
 }
 
+// A Search with other dates changes some values of every record: the key
+// fields name the record, wherever it lands (NULL is a key value too).
+TEST(DataChange, KeyFieldsFindTheFocusedAndTheBookmarkedRecordWhoseOtherValuesChanged) {
+    const auto keyed = [](const QVariant& partner, int month, double value, int days) {
+        return std::vector<QVariant>{partner, day(2024, month, 5), value, days, "EUR", false};
+    };
+    ReopeningSource source(documentColumns());
+    addDocuments(source, {keyed("Alfa SRL", 1, 1, 3), keyed("Beta SA", 1, 2, 3),
+                          keyed(QVariant(), 1, 3, 3), keyed("Gamma", 1, 4, 3)});
+    grid::GridModel model(source);
+    source.model = &model;
+    model.setLocale(usLocale());
+    model.setColumns(documentGridColumns());
+    model.setKeyFields({"PARTENER", "Data_Doc"});
+    model.setFocusedRow(2);  // the one without a partner
+    model.saveBookmark();
+    model.setFocusedRow(3);  // Gamma of January
+
+    source.reopenWith({});
+    source.reopenWith({keyed("Gamma", 2, 4, 33), keyed("Gamma", 1, 40, 33),
+                       keyed("Beta SA", 1, 20, 33), keyed("Delta", 1, 5, 33),
+                       keyed(QVariant(), 1, 30, 33), keyed("Alfa SRL", 1, 10, 33)});
+
+    EXPECT_EQ(model.focusedDataRow(), 1) << "Gamma of January";
+    EXPECT_EQ(model.bookmarkedRow(), model.listedRowOf(4)) << "the one without a partner";
+}
+
 // The view as the user left it survives a Search: the filter, the sort, the
 // grouping, and a group expanded by hand where its value is there again.
 TEST(DataChange, AReopenedSourceKeepsTheViewAndTheExpandedGroups) {

@@ -147,6 +147,7 @@ class Reference {
     std::vector<std::optional<std::vector<QVariant>>> checked;
     bool expandedByDefault = false;
     std::vector<std::vector<QVariant>> toggled;
+    std::vector<int> keyColumns;  // source columns of the key fields
 
     // What it lists.
     std::vector<int> records;  // source rows that pass, in listed order
@@ -387,12 +388,24 @@ class Reference {
                samePath(recordRef(dataRow).values, values);
     }
 
+    bool hasKeyValues(int dataRow, const std::vector<QVariant>& values) const {
+        return std::all_of(keyColumns.begin(), keyColumns.end(), [&](int column) {
+            return sameValue(source_.value(dataRow, column), values[size_t(column)]);
+        });
+    }
+
     // The same row while its values are the same; else the first row with
-    // the same values; else the same row, when there is one.
+    // the same key values, or without keys the first row with the same
+    // values, else the same row, when there is one.
     int resolve(const RecordRef& ref) const {
         const int count = source_.rowCount();
         if (ref.dataRow < 0) return -1;
         if (ref.dataRow < count && hasValues(ref.dataRow, ref.values)) return ref.dataRow;
+        if (!keyColumns.empty()) {
+            for (int row = 0; row < count; ++row)
+                if (hasKeyValues(row, ref.values)) return row;
+            return -1;
+        }
         for (int row = 0; row < count; ++row)
             if (hasValues(row, ref.values)) return row;
         return ref.dataRow < count ? ref.dataRow : -1;
@@ -648,6 +661,11 @@ class Driver {
         for (const auto& [column, field] : sumItems) items.push_back({field, column});
         model_.setFooterSums(items);
         model_.setGroupSums(items);
+        // Some runs name key fields, which may repeat among the random rows.
+        if (seed % 3 == 1) {
+            model_.setKeyFields({"PARTENER", "data_doc"});
+            ref_.keyColumns = {source_.indexOf("partener"), source_.indexOf("data_doc")};
+        }
         ref_.list();
         // The reference lists wherever the model does on its own: at each
         // signal of the source, which may come between the changes of one
