@@ -25,17 +25,26 @@ class ReopeningSource : public grid::MemorySource {
     std::vector<int> listedAtStateChange;
 };
 
+// A grid over a reopening source, in the documents' columns.
+struct ReopenedGrid {
+    explicit ReopenedGrid(const std::vector<std::vector<QVariant>>& rows)
+        : source(documentColumns()), model(source) {
+        addDocuments(source, rows);
+        source.model = &model;
+        model.setLocale(usLocale());
+        model.setColumns(documentGridColumns());
+    }
+    ReopeningSource source;
+    grid::GridModel model;
+};
+
 std::vector<QVariant> document(const QString& partner, double value) {
     return {partner, day(2024, 1, 5), value, 3, "EUR", false};
 }
 
 TEST(DataChange, AReopenedSourceIsListedFromItsNewRowsBeforeItsRowsAreAnnounced) {
-    ReopeningSource source(documentColumns());
-    addDocuments(source, {document("Alfa SRL", 1), document("Beta SA", 2)});
-    grid::GridModel model(source);
-    source.model = &model;
-    model.setLocale(usLocale());
-    model.setColumns(documentGridColumns());
+    ReopenedGrid grid({document("Alfa SRL", 1), document("Beta SA", 2)});
+    auto& [source, model] = grid;
     model.setFilterValue(Partner, "%alf%");
     model.setFooterSums({{"val", Value}});
     ASSERT_EQ(listedDataRows(model), std::vector<int>{0});
@@ -66,13 +75,9 @@ TEST(DataChange, RowsChangedWithoutAnySignalAreListedAtTheNextLook) {
 // A Search closes the report and runs it again: the rows are gone for a
 // moment, and come back in another order, some of them changed.
 TEST(DataChange, AReopenedSourceKeepsTheFocusedAndTheBookmarkedRecord) {
-    ReopeningSource source(documentColumns());
-    addDocuments(source, {document("Alfa SRL", 1), document("Beta SA", 2), document("Gamma", 3),
-                          document("Delta", 4)});
-    grid::GridModel model(source);
-    source.model = &model;
-    model.setLocale(usLocale());
-    model.setColumns(documentGridColumns());
+    ReopenedGrid grid({document("Alfa SRL", 1), document("Beta SA", 2), document("Gamma", 3),
+                       document("Delta", 4)});
+    auto& [source, model] = grid;
     model.setFocusedRow(1);  // Beta SA
     model.saveBookmark();
     model.setFocusedRow(2);  // Gamma
@@ -92,13 +97,9 @@ TEST(DataChange, KeyFieldsFindTheFocusedAndTheBookmarkedRecordWhoseOtherValuesCh
     const auto keyed = [](const QVariant& partner, int month, double value, int days) {
         return std::vector<QVariant>{partner, day(2024, month, 5), value, days, "EUR", false};
     };
-    ReopeningSource source(documentColumns());
-    addDocuments(source, {keyed("Alfa SRL", 1, 1, 3), keyed("Beta SA", 1, 2, 3),
-                          keyed(QVariant(), 1, 3, 3), keyed("Gamma", 1, 4, 3)});
-    grid::GridModel model(source);
-    source.model = &model;
-    model.setLocale(usLocale());
-    model.setColumns(documentGridColumns());
+    ReopenedGrid grid({keyed("Alfa SRL", 1, 1, 3), keyed("Beta SA", 1, 2, 3),
+                       keyed(QVariant(), 1, 3, 3), keyed("Gamma", 1, 4, 3)});
+    auto& [source, model] = grid;
     model.setKeyFields({"PARTENER", "Data_Doc"});
     model.setFocusedRow(2);  // the one without a partner
     model.saveBookmark();
@@ -116,12 +117,8 @@ TEST(DataChange, KeyFieldsFindTheFocusedAndTheBookmarkedRecordWhoseOtherValuesCh
 // The view as the user left it survives a Search: the filter, the sort, the
 // grouping, and a group expanded by hand where its value is there again.
 TEST(DataChange, AReopenedSourceKeepsTheViewAndTheExpandedGroups) {
-    ReopeningSource source(documentColumns());
-    addDocuments(source, {document("Alfa SRL", 1), document("Beta SA", 2)});
-    grid::GridModel model(source);
-    source.model = &model;
-    model.setLocale(usLocale());
-    model.setColumns(documentGridColumns());
+    ReopenedGrid grid({document("Alfa SRL", 1), document("Beta SA", 2)});
+    auto& [source, model] = grid;
     model.setFilterValue(Value, "1");
     model.clickSort(Value, false);
     model.setGrouping({Partner});
