@@ -14,7 +14,8 @@ QWidget* activeOwner() { return QApplication::activeWindow(); }
 // A box is laid out as narrow as its text, and a window manager then has no
 // room left in the title bar for the caption ("OK" after an export showed
 // none). The box is widened so that its caption and the title bar's buttons
-// fit, and has a close button only, as message boxes have.
+// fit, and asks the window manager for a close button only, as message
+// boxes have (openbox still shows its own minimise and maximise).
 int showBox(QMessageBox& box) {
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowCloseButtonHint);
