@@ -238,6 +238,7 @@ void Connection::ensureConnected() {
     const Deadline deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(settings_.connectTimeoutSeconds);
     conn_ = connectToAddresses(settings_, addressesOf(settings_.server, deadline), deadline);
+    ++links_;
 }
 
 pg_conn* Connection::liveHandle() {

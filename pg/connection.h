@@ -6,6 +6,7 @@
 // reach libpq as keyword/value arrays only; nothing from the environment, a
 // service or password file or the user's certificate folder shapes it.
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 struct pg_conn;
@@ -56,11 +57,15 @@ class Connection {
     // Called by the query layer after a failure: a broken link is dropped so
     // that the next open reconnects.
     void dropIfBroken();
+    // Counts the links made so far: work that must stay on one link (a
+    // transaction) sees by it that the link it began on was lost.
+    std::uint64_t linkNumber() const { return links_; }
 
   private:
     QString name_;
     ConnectionSettings settings_;
     pg_conn* conn_ = nullptr;
+    std::uint64_t links_ = 0;
 };
 
 }  // namespace pg
