@@ -36,4 +36,8 @@ HourglassCursor::~HourglassCursor() { QApplication::restoreOverrideCursor(); }
 
 void processPendingEvents() { QCoreApplication::processEvents(); }
 
+void processPendingEventsExceptInput() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 }  // namespace wt

@@ -2,7 +2,6 @@
 // Every event handler runs through dispatch(): what escapes it goes to the
 // central error display, and nothing crosses Qt's event loop.
 #include <QObject>
-
 #include <exception>
 #include <functional>
 #include <utility>
@@ -28,7 +27,7 @@ QMetaObject::Connection on(Sender* sender, Signal signal, QObject* context, Hand
 // The hourglass while an action's database or file work runs; restored
 // whatever happens.
 class HourglassCursor {
-public:
+  public:
     HourglassCursor();
     ~HourglassCursor();
     HourglassCursor(const HourglassCursor&) = delete;
@@ -37,5 +36,8 @@ public:
 
 // Lets pending user-interface events run (the Search's repaint points).
 void processPendingEvents();
+// The same without keys and clicks, which wait for the next point that takes
+// them: for points where a handler they start must not run.
+void processPendingEventsExceptInput();
 
 }  // namespace wt

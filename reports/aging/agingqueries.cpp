@@ -14,6 +14,8 @@ pg::FieldDef readOnly(pg::FieldDef field) {
 
 QStringList dataListText() { return {u"select * "_s, u"from data_list"_s, u";"_s}; }
 
+QByteArray lockDataListText() { return "select 1 from data_list for update"; }
+
 pg::FieldDefs dataListColumns() {
     return {
         pg::dateField(u"data_incep"_s, true),    pg::dateField(u"data_sf"_s),

@@ -1,6 +1,7 @@
 #pragma once
 // The texts and declared result columns of the aging window's and the
 // currency picker's queries.
+#include <QByteArray>
 #include <QStringList>
 
 #include "pg/fields.h"
@@ -10,6 +11,8 @@ namespace aging {
 // The one-row parameter table the report's view reads its dates from.
 QStringList dataListText();
 pg::FieldDefs dataListColumns();
+// Locks the parameter rows until the transaction it runs in ends.
+QByteArray lockDataListText();
 
 // The report: the view joined with the parameter row and the partner table.
 QStringList reportText();

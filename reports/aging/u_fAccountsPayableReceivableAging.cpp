@@ -20,6 +20,8 @@
 #include "formparts.h"
 #include "grid/datagrid.h"
 #include "login/u_fLogin.h"
+#include "pg/fetch.h"
+#include "pg/transaction.h"
 #include "resultgrid.h"
 #include "u_fCurrency.h"
 #include "xlsx/export.h"
@@ -56,10 +58,6 @@ QLabel* makeLabel(const QString& text, LabelLook look, QWidget* parent) {
 
 QVariant dateOrNull(const aging::DateEdit& editor) {
     return editor.isEmpty() ? QVariant() : QVariant(editor.value());
-}
-
-void openIfClosed(pg::Query& query) {
-    if (!query.isOpen()) query.open();
 }
 
 // The Search's clean-up order: the hourglass shows at once, and at the end
@@ -194,15 +192,27 @@ void TfAccountsPayableReceivableAging::FormShow() {
     EditExchange->setText(u"1"_s);
 }
 
-void TfAccountsPayableReceivableAging::FormClose() { dsview_rest_mon_com_ps_rl.close(); }
+void TfAccountsPayableReceivableAging::FormClose() {
+    dsview_rest_mon_com_ps_rl.close();
+    searchedParameters_.clear();
+}
 
+// The parameter row stays locked from before it is read until the report has
+// read it: another client's Search waits for this report instead of putting
+// its own parameters under it, and this save never meets a row that changed
+// since it was read. Keys and clicks wait until the lock is let go, so that no
+// handler they start runs inside the transaction.
 void TfAccountsPayableReceivableAging::Button2Click() {
     requireReportingCurrency();
     const QString rate = EditExchange->text();
     requirePositiveRate(rate);
     const SearchCursor cursor;
+    pg::Transaction transaction(dmCon->conVek);
     storeParameters(rate);
-    rerunReport();
+    showNoReport();
+    // A report that fails leaves the saved parameters saved.
+    transaction.commitAfter([this] { dsview_rest_mon_com_ps_rl.open(); });
+    wt::processPendingEvents();
     searchedParameters_ = parametersText();
 }
 
@@ -217,11 +227,13 @@ void TfAccountsPayableReceivableAging::requirePositiveRate(const QString& rate) 
         refuse(u"Completati cursul de referinta pozitiv !"_s);
 }
 
+// The row is read afresh under the lock: a row left in editing by a failed
+// save may be an older version than the table holds now, and a new row left
+// by a refused save stood for an empty table that may have a row since.
 void TfAccountsPayableReceivableAging::storeParameters(const QString& rate) {
-    // A new row left by a refused save stood for an empty table: the table is
-    // read again, so that a row put there since is the one written.
-    if (dsdata_list.state() == pg::RowState::Insert) dsdata_list.close();
-    openIfClosed(dsdata_list);
+    dsdata_list.close();
+    pg::execute(dmCon->conVek, aging::lockDataListText(), {});
+    dsdata_list.open();
     startEditingParameterRow();
     dsdata_list.setValue(u"data_sf"_s, dateOrNull(*cxDateEdit1));
     dsdata_list.setValue(u"data_sf_f"_s, dateOrNull(*cxDateEdit2));
@@ -231,21 +243,20 @@ void TfAccountsPayableReceivableAging::storeParameters(const QString& rate) {
     dsdata_list.close();
 }
 
-// A row left in editing by a failed save is written again; an empty table
-// gets a new row, whose save the required data_incep then refuses.
+// An empty table gets a new row, whose save the required data_incep then
+// refuses.
 void TfAccountsPayableReceivableAging::startEditingParameterRow() {
-    if (dsdata_list.state() != pg::RowState::Browse) return;
     if (dsdata_list.isEmpty())
         dsdata_list.append();
     else
         dsdata_list.edit();
 }
 
-void TfAccountsPayableReceivableAging::rerunReport() {
+// The grid shows no rows, and no export names the parameters of rows gone.
+void TfAccountsPayableReceivableAging::showNoReport() {
     dsview_rest_mon_com_ps_rl.close();
-    wt::processPendingEvents();
-    openIfClosed(dsview_rest_mon_com_ps_rl);
-    wt::processPendingEvents();
+    searchedParameters_.clear();
+    wt::processPendingEventsExceptInput();
 }
 
 // The parameters as the window shows them; the export names those of the

@@ -73,7 +73,7 @@ class TfAccountsPayableReceivableAging : public QWidget {
     void requirePositiveRate(const QString& rate) const;
     void storeParameters(const QString& rate);
     void startEditingParameterRow();
-    void rerunReport();
+    void showNoReport();
     QString parametersText() const;
 
     std::function<QDate()> today_;

@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -242,6 +243,31 @@ TEST_P(PooledClient, LoginSearchExportSave) {
     dmCon->conVek.disconnect();
     EXPECT_EQ(dateStyleOfTheNextClient(pooler.port(), database), u"SQL, DMY"_s);
     EXPECT_FALSE(pooler.log().contains(u"unsupported startup parameter"_s));
+}
+
+// The Search holds the parameter row until its report has read it, also
+// when the pooler hands each transaction another server connection.
+TEST_P(PooledClient, AnotherClientsSaveDuringTheSearchWaitsForItsReport) {
+    PgBouncer pooler;
+    ASSERT_NO_FATAL_FAILURE(pooler.start(QString::fromLatin1(GetParam())));
+    logInThrough(pooler);
+    ASSERT_EQ(dialogs.errors, QStringList()) << pooler.log().toStdString();
+    searchAtFixtureDay();
+    pg::Query& report = fAccountsPayableReceivableAging->dsview_rest_mon_com_ps_rl;
+    testsupport::OtherSession other(database);
+    const auto connection = QObject::connect(&report, &pg::Query::closed, [&] {
+        QTimer::singleShot(
+            0, [&] { other.start(u"update data_list set moneda_raportare = 'USD'"_s); });
+    });
+    fAccountsPayableReceivableAging->cxButtonEditCurrency->setText(u"EUR"_s);
+    searchAtFixtureDay();
+    QObject::disconnect(connection);
+    ASSERT_EQ(dialogs.errors, QStringList()) << pooler.log().toStdString();
+    EXPECT_TRUE(other.isWaitingForALock());
+    report.setCurrentRow(0);
+    EXPECT_EQ(report.asText(u"moneda_raportare"_s), u"EUR"_s);
+    other.finish();
+    EXPECT_EQ(scalar(u"select moneda_raportare from data_list"_s), u"USD"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(PgBouncer, PooledClient, ::testing::Values("session", "transaction"));

@@ -1,6 +1,7 @@
 #include "testcluster.h"
 
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <cstdlib>
@@ -26,26 +27,71 @@ ConnPtr superuserConnection(const QString& database) {
     const QByteArray port = QByteArray::number(cluster().port);
     const QByteArray db = database.toUtf8();
     const char* keys[] = {"host", "port", "dbname", "user", "client_encoding", nullptr};
-    const char* values[] = {host.constData(), port.constData(), db.constData(), "postgres",
-                            "UTF8", nullptr};
+    const char* values[] = {host.constData(), port.constData(), db.constData(),
+                            "postgres",       "UTF8",           nullptr};
     ConnPtr conn(PQconnectdbParams(keys, values, 0), &PQfinish);
     if (PQstatus(conn.get()) != CONNECTION_OK)
-        throw std::runtime_error("superuser connection: " + std::string(PQerrorMessage(conn.get())));
+        throw std::runtime_error("superuser connection: " +
+                                 std::string(PQerrorMessage(conn.get())));
     return conn;
 }
 
 QString run(const QString& database, const QString& sql, bool wantScalar) {
     ConnPtr conn = superuserConnection(database);
-    std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn.get(), sql.toUtf8().constData()),
-                                                         &PQclear);
+    std::unique_ptr<PGresult, decltype(&PQclear)> result(
+        PQexec(conn.get(), sql.toUtf8().constData()), &PQclear);
     const auto status = PQresultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw std::runtime_error("superuser SQL failed: " + std::string(PQerrorMessage(conn.get())));
+        throw std::runtime_error("superuser SQL failed: " +
+                                 std::string(PQerrorMessage(conn.get())));
     if (!wantScalar || PQntuples(result.get()) == 0) return QString();
     return QString::fromUtf8(PQgetvalue(result.get(), 0, 0));
 }
 
 }  // namespace
+
+struct OtherSession::Private {
+    QString database;
+    ConnPtr conn;
+    bool waiting = false;
+};
+
+OtherSession::OtherSession(const QString& database)
+    : d_(new Private{database, superuserConnection(database)}) {}
+
+OtherSession::~OtherSession() { delete d_; }
+
+void OtherSession::start(const QString& sql) {
+    PGconn* conn = d_->conn.get();
+    if (!PQsendQuery(conn, sql.toUtf8().constData()))
+        throw std::runtime_error("other session: " + std::string(PQerrorMessage(conn)));
+    const QString pid = QString::number(PQbackendPID(conn));
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        PQconsumeInput(conn);
+        if (!PQisBusy(conn)) return;
+        d_->waiting =
+            superuserScalar(d_->database, QStringLiteral("select wait_event_type = 'Lock' from "
+                                                         "pg_stat_activity where pid = %1")
+                                              .arg(pid)) == QLatin1String("t");
+        if (d_->waiting) return;
+        usleep(10000);
+    }
+    throw std::runtime_error("other session: the statement neither ended nor waited for a lock");
+}
+
+bool OtherSession::isWaitingForALock() const { return d_->waiting; }
+
+void OtherSession::finish() {
+    PGconn* conn = d_->conn.get();
+    std::string failure;
+    while (PGresult* result = PQgetResult(conn)) {
+        if (PQresultStatus(result) == PGRES_FATAL_ERROR && failure.empty())
+            failure = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+        PQclear(result);
+    }
+    d_->waiting = false;
+    if (!failure.empty()) throw std::runtime_error("other session: " + failure);
+}
 
 const Cluster& cluster() {
     static const Cluster value{requiredEnv("WTALVOR_TEST_PGHOST"),
@@ -78,9 +124,10 @@ void dropDatabase(const QString& name) {
 
 static QString createDatabase(const QString& name) {
     dropDatabase(name);
-    superuserExec(QStringLiteral("postgres"),
-                  QStringLiteral("create database \"%1\" owner vek encoding 'UTF8' template template0")
-                      .arg(name));
+    superuserExec(
+        QStringLiteral("postgres"),
+        QStringLiteral("create database \"%1\" owner vek encoding 'UTF8' template template0")
+            .arg(name));
     return name;
 }
 

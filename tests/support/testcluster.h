@@ -29,6 +29,29 @@ QString createCompanyDatabase(const QString& name, bool withDemoData = false);
 QString createDirectoryDatabase(const QString& name);
 void dropDatabase(const QString& name);
 
+// Another client of a database, as the superuser: its statement is sent
+// without waiting for the answer, so that it can meet this process's own
+// session in the middle of its work.
+class OtherSession {
+  public:
+    explicit OtherSession(const QString& database);
+    ~OtherSession();
+    OtherSession(const OtherSession&) = delete;
+    OtherSession& operator=(const OtherSession&) = delete;
+
+    // Sends the statement and returns once it has finished or waits for a
+    // lock that another session holds; raises when it does neither in time.
+    void start(const QString& sql);
+    bool isWaitingForALock() const;
+    // Waits for the statement's end; raises with the server's message when
+    // it failed.
+    void finish();
+
+  private:
+    struct Private;
+    Private* d_;
+};
+
 // A path inside the source tree.
 QString sourcePath(const QString& relativePath);
 
