@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "agingfixture.h"
 #include "data/u_dmCon.h"
@@ -102,6 +103,43 @@ TEST_F(LoggedInExportTest, TheWorkbookNamesTheParametersOfTheSearchThatMadeItsRo
     EXPECT_EQ(properties[u"company"].toString(), u"Demo & Co"_s);
     EXPECT_EQ(properties[u"comments"].toString(), u"No filter. Grouped by: Partner."_s);
     EXPECT_TRUE(book[u"page"][u"header"].toString().endsWith(properties[u"subject"].toString()));
+}
+
+// Rows gone with the report take their parameters with them: the grid that
+// is exported then shows no Search.
+TEST_F(LoggedInExportTest, TheWorkbookNamesNoSearchWhoseRowsAreGone) {
+    TfAccountsPayableReceivableAging& window = *fAccountsPayableReceivableAging;
+    struct Case {
+        const char* name;
+        std::function<void()> dropTheRows;
+    };
+    const Case cases[] = {
+        {"closed and shown again",
+         [&] {
+             window.close();
+             window.show();
+         }},
+        {"a Search whose report failed",
+         [&] {
+             exec(u"alter view view_rest_mon_com_ps_rl rename to hidden_view"_s);
+             searchAtFixtureDay();
+             exec(u"alter view hidden_view rename to view_rest_mon_com_ps_rl"_s);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.cxButtonEditCurrency->setText(u"EURO"_s);
+        searchAtFixtureDay();
+        ASSERT_TRUE(window.dsview_rest_mon_com_ps_rl.isOpen());
+        c.dropTheRows();
+        ASSERT_FALSE(window.dsview_rest_mon_com_ps_rl.isOpen());
+        const QTemporaryDir folder;
+        dialogs.saveAnswer = folder.filePath(u"report.xlsx"_s);
+        window.Button1->click();
+        const QJsonObject book = xlsxtest::readWorkbook(folder.filePath(u"report.xlsx"_s));
+        EXPECT_EQ(book[u"properties"][u"subject"].toString(), QString());
+        EXPECT_FALSE(book[u"page"][u"header"].toString().contains(u"EUR at"_s));
+    }
 }
 
 }  // namespace
