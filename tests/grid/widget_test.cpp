@@ -2,10 +2,12 @@
 // the navigator, row colours and editing with the grid's own confirmation.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -480,6 +482,36 @@ TEST(Groups, ExpandAndCollapseByKeyAndMouse) {
     EXPECT_EQ(model.focusedRow(), 2) << "the group footer takes no focus";
     QTest::mouseClick(rows, Qt::LeftButton, {}, shown.widget->expandButtonRect(2).center());
     EXPECT_TRUE(model.isExpanded(2));
+}
+
+// Scrolled sideways, every group row keeps its +/- box beside its caption,
+// and a click on the box still expands or collapses the group.
+TEST(Groups, ExpandButtonsStayWithTheCaptionsWhenScrolledSideways) {
+    Shown shown;
+    grid::GridModel& model = *shown.grid.model;
+    model.setGrouping({Currency, Partner});
+    model.expandAll();
+    shown.widget->resize(260, 400);
+    auto* rowsView = qobject_cast<QAbstractScrollArea*>(shown.widget->rowsArea()->parentWidget());
+    ASSERT_NE(rowsView, nullptr);
+    QScrollBar* sideways = rowsView->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    sideways->setValue(sideways->maximum());
+    const QImage image = shown.widget->rowsArea()->grab().toImage();
+    int groupRows = 0;
+    for (int listed = 0; listed < model.rowCount(); ++listed) {
+        if (model.row(listed).kind != grid::RowKind::Group) continue;
+        ++groupRows;
+        const QRect box = shown.widget->expandButtonRect(listed);
+        const std::string caption = model.groupCaption(listed).toStdString();
+        EXPECT_TRUE(shown.widget->rowsArea()->rect().contains(box)) << caption << " at " << box.x();
+        EXPECT_EQ(image.pixelColor(box.topLeft() + QPoint(2, 2)), QColor(Qt::white)) << caption;
+    }
+    EXPECT_EQ(groupRows, 6);  // EUR and LEI, each with two partners
+
+    QTest::mouseClick(shown.widget->rowsArea(), Qt::LeftButton, {},
+                      shown.widget->expandButtonRect(0).center());
+    EXPECT_FALSE(model.isExpanded(0));
 }
 
 struct WithDialogs {
