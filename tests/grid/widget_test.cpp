@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -237,6 +239,108 @@ TEST(HeaderFilter, TheDropDownKeepsTheCheckedValues) {
     EXPECT_EQ(shown.grid.model->filterDescription(), "[Curr.] = 'LEI'");
 }
 
+// The tip a hover over a point of a grid part shows; empty for none. Qt
+// hides a tip with a delay; the one left from before goes at once.
+QString tipAt(QWidget* part, const QPoint& at) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->inherits("QTipLabel")) window->hide();
+    QHelpEvent hover(QEvent::ToolTip, at, part->mapToGlobal(at));
+    QApplication::sendEvent(part, &hover);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+std::vector<std::vector<QVariant>> manyPartners(const std::vector<QString>& names) {
+    std::vector<std::vector<QVariant>> rows;
+    for (const QString& name : names) rows.push_back({name, day(2024, 1, 1), 1.0, 1, "EUR", true});
+    return rows;
+}
+
+grid::ValueFilterPopup* openValueFilter(grid::DataGrid& grid, int column) {
+    QTest::mouseMove(grid.header(), grid.headerRect(column).center());
+    QTest::mouseClick(grid.header(), Qt::LeftButton, {}, grid.headerFilterButton(column).center());
+    return grid.valueFilterPopup();
+}
+
+QModelIndex valueIndex(const grid::ValueFilterPopup& popup, const QString& text) {
+    for (int i = 0; i < popup.valueCount(); ++i)
+        if (popup.valueText(i) == text) return popup.valueList()->model()->index(i, 0);
+    return {};
+}
+
+// A long name shows whole: the popup is as wide as its longest value, within
+// the screen; a value wider than the screen shows whole on hover.
+TEST(HeaderFilter, ThePopupShowsItsLongestValueWholeWithinTheScreen) {
+    const QString longName = QStringLiteral("Agrozootehnica Baraganului Ialomita SRL");
+    const QString endless = QString(QStringLiteral("Cooperativa Agricola Unirea ")).repeated(20);
+    Shown shown(false, manyPartners({"Alfa", longName}));
+    grid::ValueFilterPopup* popup = openValueFilter(*shown.widget, Partner);
+    ASSERT_NE(popup, nullptr);
+    QListView* list = popup->valueList();
+    const QFontMetrics metrics(list->font());
+    EXPECT_GT(list->viewport()->width(), metrics.horizontalAdvance(longName) + 16);
+    const QRect longRow = list->visualRect(valueIndex(*popup, longName));
+    EXPECT_EQ(tipAt(list->viewport(), {10, longRow.center().y()}), "")
+        << "a value shown whole needs no tip";
+    popup->close();
+
+    Shown wide(false, manyPartners({"Alfa", endless}));
+    popup = openValueFilter(*wide.widget, Partner);
+    ASSERT_NE(popup, nullptr);
+    const QRect screen = wide.widget->screen()->availableGeometry();
+    EXPECT_LE(popup->width(), screen.width());
+    EXPECT_TRUE(screen.contains(popup->geometry()))
+        << "x " << popup->x() << " width " << popup->width();
+    const QRect endlessRow = popup->valueList()->visualRect(valueIndex(*popup, endless));
+    EXPECT_EQ(tipAt(popup->valueList()->viewport(), {10, endlessRow.center().y()}), endless);
+}
+
+// Long lists get a field that keeps the values holding the typed text.
+TEST(HeaderFilter, ALongListFindsValuesAsTheUserTypes) {
+    std::vector<QString> names;
+    for (int i = 0; i < 30; ++i)
+        names.push_back(QStringLiteral("Partner %1").arg(i, 2, 10, QChar('0')));
+    names.push_back(QStringLiteral("Agrozootehnica Baraganului"));
+    Shown shown(false, manyPartners(names));
+    grid::ValueFilterPopup* popup = openValueFilter(*shown.widget, Partner);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->findField(), nullptr);
+    EXPECT_TRUE(popup->findField()->hasFocus());
+    popup->setChecked(1, true);  // "Partner 00", after "Agrozootehnica Baraganului"
+    QTest::keyClicks(popup->findField(), "BARAGA");
+    std::vector<QString> shownValues;
+    for (int i = 0; i < popup->valueCount(); ++i)
+        if (popup->isShown(i)) shownValues.push_back(popup->valueText(i));
+    EXPECT_EQ(shownValues, std::vector<QString>{"Agrozootehnica Baraganului"});
+    popup->setChecked(0, true);
+    popup->accept();
+    EXPECT_EQ(shown.grid.model->recordCount(), 2) << "what was checked before finding stays";
+
+    Shown few;
+    popup = openValueFilter(*few.widget, Currency);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->findField(), nullptr) << "two values need no finding";
+}
+
+// The grid's dialogs wear the font of the window that holds the grid.
+TEST(HeaderFilter, TheGridsPopupAndFilterDialogWearTheGridsFont) {
+    AnsweringDialogs dialogs;
+    Shown shown;
+    const QFont windowFont = grid::designFont(QStringLiteral("Tahoma"), 11);
+    shown.widget->setFont(windowFont);
+    QFont editorFont, fieldFont;
+    dialogs.modalRun = [&](QDialog& dialog) {
+        editorFont = dialog.font();
+        fieldFont = dynamic_cast<grid::FilterEditor&>(dialog).valueEdit(Partner)->font();
+        return int(QDialog::Rejected);
+    };
+    shown.button(NavigatorButton::Filter)->click();
+    EXPECT_EQ(editorFont, windowFont);
+    EXPECT_EQ(fieldFont, windowFont);
+    grid::ValueFilterPopup* popup = openValueFilter(*shown.widget, Currency);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->valueList()->font(), windowFont);
+}
+
 TEST(Navigator, MovesTheFocusAndShowsWhereItIs) {
     Shown shown;
     EXPECT_EQ(shown.info(), "1 of 4");
@@ -391,16 +495,6 @@ std::vector<std::vector<QVariant>> largeAmounts() {
         {"Alfa SRL", day(2024, 1, 2), 5970631500.30, 2, "LEI", false},
         {"Beta SA", day(2024, 1, 3), 12.5, 3, "LEI", true},
     };
-}
-
-// The tip a hover over a point of a grid part shows; empty for none. Qt
-// hides a tip with a delay; the one left from before goes at once.
-QString tipAt(QWidget* part, const QPoint& at) {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->inherits("QTipLabel")) window->hide();
-    QHelpEvent hover(QEvent::ToolTip, at, part->mapToGlobal(at));
-    QApplication::sendEvent(part, &hover);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 int listedGroupFooter(const grid::GridModel& model) {
