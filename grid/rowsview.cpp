@@ -420,6 +420,7 @@ void RowsView::mouseDoubleClickEvent(QMouseEvent* event) {
 void RowsView::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFont(grid_.font());  // a window of its own takes no font from the grid
     GridModel& model = grid_.model();
     wt::on(menu->addAction(QStringLiteral("Full Expand")), &QAction::triggered, this,
            [&model](bool) { model.expandAll(); });

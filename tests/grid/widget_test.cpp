@@ -4,10 +4,13 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -321,8 +324,17 @@ TEST(HeaderFilter, ALongListFindsValuesAsTheUserTypes) {
     EXPECT_EQ(popup->findField(), nullptr) << "two values need no finding";
 }
 
-// The grid's dialogs wear the font of the window that holds the grid.
-TEST(HeaderFilter, TheGridsPopupAndFilterDialogWearTheGridsFont) {
+template <typename Window>
+const Window* shownWindow() {
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (const auto* found = qobject_cast<const Window*>(window); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+// The grid's dialogs, popups and menu wear the font of the window that holds
+// the grid.
+TEST(HeaderFilter, TheGridsPopupsDialogAndMenuWearTheGridsFont) {
     AnsweringDialogs dialogs;
     Shown shown;
     const QFont windowFont = grid::designFont(QStringLiteral("Tahoma"), 11);
@@ -339,6 +351,21 @@ TEST(HeaderFilter, TheGridsPopupAndFilterDialogWearTheGridsFont) {
     grid::ValueFilterPopup* popup = openValueFilter(*shown.widget, Currency);
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->valueList()->font(), windowFont);
+    popup->close();
+
+    shown.widget->filterEditor(DocDate)->findChild<QToolButton*>()->click();
+    const auto* calendar = shownWindow<QCalendarWidget>();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->font(), windowFont);
+    const_cast<QCalendarWidget*>(calendar)->close();
+
+    QWidget* rows = shown.widget->rowsArea();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, {20, 20},
+                                 rows->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(rows, &rightClick);
+    const auto* menu = shownWindow<QMenu>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->font(), windowFont);
 }
 
 TEST(Navigator, MovesTheFocusAndShowsWhereItIs) {
