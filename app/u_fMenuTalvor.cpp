@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyleFactory>
@@ -65,6 +66,10 @@ TfMenuTalvor::TfMenuTalvor(QWidget* parent)
     wt::on(ButtonLogin, &QPushButton::clicked, this, [this](bool) { ButtonLoginClick(); });
     wt::on(TreeView1, &QTreeWidget::currentItemChanged, this,
            [this](auto*, auto*) { TreeView1Change(); });
+    wt::on(TreeView1, &QTreeWidget::itemClicked, this,
+           [this](const QTreeWidgetItem* item, int) { TreeView1Click(item); });
+    TreeView1->installEventFilter(this);
+    TreeView1->viewport()->installEventFilter(this);
     wt::dispatch([this] { FormCreate(); });
 }
 
@@ -116,12 +121,40 @@ void TfMenuTalvor::ButtonLoginClick() {
     PanelMenu->show();
 }
 
-void TfMenuTalvor::TreeView1Change() {
+QString TfMenuTalvor::selectedEntry() const {
     const QTreeWidgetItem* selected = TreeView1->currentItem();
-    if (!selected) return;
-    const QString text = selected->text(0);
+    return selected ? selected->text(0) : QString();
+}
+
+void TfMenuTalvor::TreeView1Change() {
+    const QString text = selectedEntry();
     if (text == kSummaryReport || text == kDetailedReport)
         wt::dialogs().information(QStringLiteral("Work in progress"));
-    else if (text == kAgingReport)
-        showInFront(*fAccountsPayableReceivableAging);
+    else
+        showSelectedWindow();
+}
+
+// A closed window leaves its entry selected, so choosing the entry again
+// moves no selection: a click, a double click (whose first click does it) or
+// Enter on it shows the window again, or brings it to the front.
+void TfMenuTalvor::showSelectedWindow() {
+    if (selectedEntry() == kAgingReport) showInFront(*fAccountsPayableReceivableAging);
+}
+
+void TfMenuTalvor::TreeView1Click(const QTreeWidgetItem* item) {
+    if (item == selectedAtPress_ && item == TreeView1->currentItem()) showSelectedWindow();
+}
+
+void TfMenuTalvor::TreeView1KeyDown(int key) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) showSelectedWindow();
+}
+
+bool TfMenuTalvor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched == TreeView1->viewport())
+        selectedAtPress_ = TreeView1->currentItem();
+    else if (event->type() == QEvent::KeyPress && watched == TreeView1) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        wt::dispatch([&] { TreeView1KeyDown(key); });
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 class TfMenuTalvor : public QWidget {
     Q_OBJECT
@@ -23,10 +24,21 @@ class TfMenuTalvor : public QWidget {
     void FormCreate();
     void ButtonLoginClick();
     void TreeView1Change();
+    void TreeView1Click(const QTreeWidgetItem* item);
+    void TreeView1KeyDown(int key);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void buildPanels();
     void buildTree();
+    QString selectedEntry() const;
+    void showSelectedWindow();
+
+    // What was selected when the mouse went down: a click that changed the
+    // selection has been answered by the change already.
+    const QTreeWidgetItem* selectedAtPress_ = nullptr;
 };
 
 extern TfMenuTalvor* fMenuTalvor;

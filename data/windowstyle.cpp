@@ -7,8 +7,11 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
+#include <utility>
 
 #include "grid/style.h"
 
@@ -34,28 +37,50 @@ QWidget* ownerOf(const QWidget& window) {
     return window.parentWidget() ? window.parentWidget()->window() : nullptr;
 }
 
-// Set at every showing, since a modal window's owner changes with the
-// window it was called from.
-class Owned : public QObject {
+// Runs a step each time the window is about to show.
+class AtEveryShowing : public QObject {
   public:
-    explicit Owned(QWidget& window) : QObject(&window), window_(window) {
+    AtEveryShowing(QWidget& window, std::function<void()> step)
+        : QObject(&window), step_(std::move(step)) {
         window.installEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Show) makeTransient();
+        if (event->type() == QEvent::Show) step_();
         return false;
     }
 
   private:
-    void makeTransient() {
-        QWidget* owner = ownerOf(window_);
-        if (!owner || !window_.windowHandle()) return;
-        owner->winId();  // an owner not shown yet still gets its native window
-        window_.windowHandle()->setTransientParent(owner->windowHandle());
-    }
-
-    QWidget& window_;
+    std::function<void()> step_;
 };
+
+// At every showing, since a modal window's owner changes with the window it
+// was called from.
+void makeTransient(QWidget& window) {
+    QWidget* owner = ownerOf(window);
+    if (!owner || !window.windowHandle()) return;
+    owner->winId();  // an owner not shown yet still gets its native window
+    window.windowHandle()->setTransientParent(owner->windowHandle());
+}
+
+// The frame the window manager puts around a window is known once a window
+// has been mapped; before its first showing, the owner's stands for it.
+QMargins frameOf(const QWidget& window) {
+    for (const QWidget* framed = &window; framed; framed = ownerOf(*framed)) {
+        const QWindow* handle = framed->windowHandle();
+        if (handle && !handle->frameMargins().isNull()) return handle->frameMargins();
+    }
+    return {};
+}
+
+// At every showing, since the window may open on another screen than before.
+// The window manager places a window that fits inside the work area.
+void fitIntoWorkArea(QWidget& window) {
+    const QWidget* owner = ownerOf(window);
+    const QScreen* screen = owner ? owner->screen() : window.screen();
+    if (!screen) return;
+    window.resize(sizeWithinWorkArea(window.size(), window.minimumSize(),
+                                     screen->availableGeometry(), frameOf(window)));
+}
 
 class EscapeIgnored : public QObject {
   public:
@@ -93,9 +118,15 @@ void applyWindowDefaults(QWidget& window, const QString& caption, QSize clientSi
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     window.resize(clientSize);
+    new AtEveryShowing(window, [&window] { fitIntoWorkArea(window); });
     if (!window.parentWidget()) return;
     window.setWindowFlags(ownedWindowFlags);
-    new Owned(window);
+    new AtEveryShowing(window, [&window] { makeTransient(window); });
+}
+
+QSize sizeWithinWorkArea(QSize size, QSize minimum, const QRect& workArea, const QMargins& frame) {
+    const QSize room = workArea.marginsRemoved(frame).size();
+    return size.boundedTo(room).expandedTo(minimum);
 }
 
 void keepOpenOnEscape(QDialog& dialog) { new EscapeIgnored(dialog); }

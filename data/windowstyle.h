@@ -3,6 +3,8 @@
 // on the button-face colour, a sizeable border, its designed client size;
 // every window but the main one stays in front of its owner.
 #include <QFont>
+#include <QMargins>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -30,6 +32,10 @@ QFont tahoma(int pixelHeight = 11, bool bold = false);
 // windows, out of the task bar. A modal window's owner is the window that
 // was active when it was shown, any other's the window of its parent.
 void applyWindowDefaults(QWidget& window, const QString& caption, QSize clientSize);
+// The client size a window opens at on a screen: the size it has, shrunk to
+// what the screen's work area holds with the window's frame around it, and
+// never below the window's minimum.
+QSize sizeWithinWorkArea(QSize size, QSize minimum, const QRect& workArea, const QMargins& frame);
 // Escape leaves the dialog open: the windows without a cancel button are
 // left through their close box only.
 void keepOpenOnEscape(QDialog& dialog);

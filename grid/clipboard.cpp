@@ -177,6 +177,15 @@ class Copier {
     CopiedText copied_;
 };
 
+// The grouped columns' values first, in grouping order, then the shown
+// columns: a grouped grid hides the columns that tell pasted rows apart.
+std::vector<int> copiedColumns(const GridModel& model) {
+    std::vector<int> columns = model.grouping();
+    const std::vector<int> shown = model.visibleColumns();
+    columns.insert(columns.end(), shown.begin(), shown.end());
+    return columns;
+}
+
 }  // namespace
 
 QString textField(const QString& value) {
@@ -188,7 +197,7 @@ QString textField(const QString& value) {
 
 CopiedText copyRows(const GridModel& model, int listedRow, const StyleSheet* sheet,
                     const QFont& gridFont) {
-    return Copier(model, model.visibleColumns(), sheet, gridFont)
+    return Copier(model, copiedColumns(model), sheet, gridFont)
         .copy(model.recordsOf(listedRow), true);
 }
 

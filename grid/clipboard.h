@@ -16,7 +16,8 @@ struct CopiedText {
     QString html;
 };
 
-// A header line with the captions of the shown columns in their order, then
+// A header line with the captions of the grouped columns in grouping order
+// and of the shown columns in their order, then
 // the focused data row, or every record of a focused group row or group
 // footer (its collapsed subgroups included). Rows alternate the even and
 // odd colours from the first one copied.

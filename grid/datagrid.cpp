@@ -4,9 +4,11 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/dialogs.h"
@@ -426,9 +428,15 @@ void DataGrid::showValueFilter(int column) {
     valuePopup_ = new ValueFilterPopup(model_, column, this);
     const int visual = geometry_->visualOf(column);
     const QRect button = header_->filterButtonRect(visual);
-    valuePopup_->move(header_->mapToGlobal(
-        QPoint(button.right() - valuePopup_->width() + 1, button.bottom() + 1)));
+    QPoint at = header_->mapToGlobal(
+        QPoint(button.right() - valuePopup_->width() + 1, button.bottom() + 1));
+    // Under its button, moved along as far as the screen asks.
+    const QRect screen = header_->screen()->availableGeometry();
+    at.setX(std::clamp(at.x(), screen.left(),
+                       std::max(screen.left(), screen.right() + 1 - valuePopup_->width())));
+    valuePopup_->move(at);
     valuePopup_->show();
+    if (QLineEdit* find = valuePopup_->findField()) find->setFocus();
 }
 
 void DataGrid::editCell() {

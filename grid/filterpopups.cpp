@@ -4,12 +4,20 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <numeric>
 
 #include "core/dispatch.h"
 #include "format.h"
@@ -68,6 +76,40 @@ class CheckListModel : public QAbstractListModel {
 
 namespace {
 
+// Lists longer than the popup shows at once get a field that finds values.
+constexpr int findFieldFrom = 13;
+// The longest texts by characters are measured; with proportional fonts one
+// of them is also the widest.
+constexpr size_t measuredTexts = 64;
+
+// A value cut at the popup's width (one wider than the screen) shows whole on
+// hover.
+class CutValueTips : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        if (sizeHint(option, index).width() > view->viewport()->width())
+            QToolTip::showText(event->globalPos(), index.data().toString(), view->viewport(),
+                               option.rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+};
+
+// A window does not take its parent's font: the grid's popups and dialogs
+// wear the grid's, that of the window holding it.
+void wearParentFont(QWidget& window) {
+    if (window.parentWidget()) window.setFont(window.parentWidget()->font());
+}
+
+QScreen* screenOf(const QWidget* widget) {
+    return widget ? widget->screen() : QGuiApplication::primaryScreen();
+}
+
 bool contains(const std::optional<std::vector<QVariant>>& checked, const QVariant& value) {
     if (!checked) return false;
     for (const QVariant& item : *checked)
@@ -78,7 +120,7 @@ bool contains(const std::optional<std::vector<QVariant>>& checked, const QVarian
 }  // namespace
 
 ValueFilterPopup::ValueFilterPopup(GridModel& model, int column, QWidget* parent)
-    : QFrame(parent, Qt::Popup), model_(model), column_(column) {
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), model_(model), column_(column) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::Box);
     std::vector<QVariant> values = model.distinctValues(column);
@@ -89,24 +131,60 @@ ValueFilterPopup::ValueFilterPopup(GridModel& model, int column, QWidget* parent
         texts.push_back(model.valueText(column, value));
         checked.push_back(contains(current, value));
     }
+    wearParentFont(*this);
     values_ = new CheckListModel(std::move(values), std::move(texts), std::move(checked), this);
     list_ = new QListView(this);
     list_->setModel(values_);
     list_->setUniformItemSizes(true);
+    list_->setItemDelegate(new CutValueTips(list_));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     wt::on(buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
+    if (valueCount() >= findFieldFrom) addFindField(*layout);
     layout->addWidget(list_);
     layout->addWidget(buttons);
-    resize(200, 260);
+    resize(std::min(std::max(200, widthForValues()), screenOf(parent)->availableGeometry().width()),
+           260);
+}
+
+void ValueFilterPopup::addFindField(QVBoxLayout& layout) {
+    find_ = new QLineEdit(this);
+    find_->setPlaceholderText(QStringLiteral("Find"));
+    find_->setClearButtonEnabled(true);
+    connect(find_, &QLineEdit::textChanged, this, [this](const QString& text) { showFound(text); });
+    layout.addWidget(find_);
+    setFocusProxy(find_);
+}
+
+// The values holding the text, in any case; what is checked stays checked.
+void ValueFilterPopup::showFound(const QString& text) {
+    for (int row = 0; row < valueCount(); ++row)
+        list_->setRowHidden(row, !valueText(row).contains(text, Qt::CaseInsensitive));
+}
+
+int ValueFilterPopup::widthForValues() const {
+    std::vector<int> rows(static_cast<size_t>(valueCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+    const auto longer = [this](int a, int b) { return valueText(a).size() > valueText(b).size(); };
+    const auto measured = rows.begin() + qsizetype(std::min(rows.size(), measuredTexts));
+    std::partial_sort(rows.begin(), measured, rows.end(), longer);
+    QStyleOptionViewItem option;
+    option.initFrom(list_);
+    int widest = 0;
+    for (auto row = rows.begin(); row != measured; ++row)
+        widest =
+            std::max(widest, list_->itemDelegate()->sizeHint(option, values_->index(*row)).width());
+    const int frames = 2 * list_->frameWidth() + 2 * frameWidth() + 4;
+    return widest + frames + list_->verticalScrollBar()->sizeHint().width();
 }
 
 ValueFilterPopup::~ValueFilterPopup() = default;
 
 int ValueFilterPopup::valueCount() const { return values_->rowCount(); }
 QString ValueFilterPopup::valueText(int index) const { return values_->text(index); }
+bool ValueFilterPopup::isShown(int index) const { return !list_->isRowHidden(index); }
 bool ValueFilterPopup::isChecked(int index) const { return values_->isChecked(index); }
 void ValueFilterPopup::setChecked(int index, bool checked) { values_->setChecked(index, checked); }
 
@@ -119,6 +197,7 @@ void ValueFilterPopup::accept() {
 
 FilterEditor::FilterEditor(GridModel& model, QWidget* parent) : QDialog(parent), model_(model) {
     setWindowTitle(QStringLiteral("Filter"));
+    wearParentFont(*this);
     auto* form = new QFormLayout;
     for (int column = 0; column < model.columnCount(); ++column) {
         if (model.sourceColumn(column) < 0) continue;

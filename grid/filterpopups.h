@@ -10,6 +10,7 @@
 class QCheckBox;
 class QLineEdit;
 class QListView;
+class QVBoxLayout;
 
 namespace grid {
 
@@ -26,14 +27,25 @@ class ValueFilterPopup : public QFrame {
     QString valueText(int index) const;
     bool isChecked(int index) const;
     void setChecked(int index, bool checked);
+    // Whether the find field leaves the value in the list.
+    bool isShown(int index) const;
+    // The field that finds values in a long list; null for a short one.
+    QLineEdit* findField() const { return find_; }
+    QListView* valueList() const { return list_; }
     // Puts the checked values into the model's filter and closes.
     void accept();
 
   private:
+    void addFindField(QVBoxLayout& layout);
+    void showFound(const QString& text);
+    // Wide enough to show the longest value whole.
+    int widthForValues() const;
+
     GridModel& model_;
     int column_;
     CheckListModel* values_;
     QListView* list_;
+    QLineEdit* find_ = nullptr;
 };
 
 class FilterEditor : public QDialog {

@@ -365,6 +365,7 @@ QWidget* FilterRowBar::makeDateEditor(int column) {
     connect(button, &QToolButton::clicked, this, [this, text, box] {
         auto* popup = new QCalendarWidget;
         popup->setWindowFlags(Qt::Popup);
+        popup->setFont(grid_.font());  // a window of its own takes no font from the grid
         popup->setAttribute(Qt::WA_DeleteOnClose);
         if (const auto date = readDate(text->text(), grid_.model().locale()))
             popup->setSelectedDate(*date);

@@ -66,10 +66,11 @@ QRect RowsView::cellRect(int listedRow, int visual) const {
     return grid_.geometry().spanRect(visual, row.top(), row.height());
 }
 
+// The box stays in view with the caption when the rows are scrolled sideways.
 QRect RowsView::expandButtonRect(int listedRow) const {
     const QRect row = rowRect(listedRow);
-    const int left =
-        grid_.geometry().xOf(grid_.model().row(listedRow).level * GridGeometry::levelIndent);
+    const int indent = grid_.model().row(listedRow).level * GridGeometry::levelIndent;
+    const int left = std::max(grid_.geometry().xOf(indent), GridGeometry::indicatorWidth + indent);
     return QRect(left + 3, row.top() + (row.height() - expandBoxSize) / 2, expandBoxSize,
                  expandBoxSize);
 }
@@ -201,14 +202,11 @@ void RowsView::paintGroupRow(QPainter& painter, int listedRow, const QRect& rect
     painter.fillRect(band, look.background);
     painter.setPen(gridLine);
     painter.drawLine(band.bottomLeft(), band.bottomRight());
-    paintExpandButton(painter, expandButtonRect(listedRow), model.isExpanded(listedRow),
-                      QColor(0x60, 0x60, 0x60));
+    const QRect box = expandButtonRect(listedRow);
+    paintExpandButton(painter, box, model.isExpanded(listedRow), QColor(0x60, 0x60, 0x60));
     painter.setFont(look.font);
     painter.setPen(look.text);
-    // The caption stays in view when the rows are scrolled sideways.
-    const int captionLeft =
-        std::max(band.left() + expandBoxSize + 8,
-                 GridGeometry::indicatorWidth + 4 + row.level * GridGeometry::levelIndent);
+    const int captionLeft = box.right() + 6;
     paintCellText(painter,
                   QRect(captionLeft, band.top(), band.right() - captionLeft, band.height()),
                   model.groupCaption(listedRow), Qt::AlignLeft | Qt::AlignVCenter);
@@ -422,6 +420,7 @@ void RowsView::mouseDoubleClickEvent(QMouseEvent* event) {
 void RowsView::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFont(grid_.font());  // a window of its own takes no font from the grid
     GridModel& model = grid_.model();
     wt::on(menu->addAction(QStringLiteral("Full Expand")), &QAction::triggered, this,
            [&model](bool) { model.expandAll(); });

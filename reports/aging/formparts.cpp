@@ -43,19 +43,49 @@ void placeAnchored(const Anchored& control, const QSize& designedClient) {
     control.widget->setGeometry(left, top, width, height);
 }
 
-int placeInRow(const std::vector<InRow>& row) {
-    int shift = 0;
-    int right = 0;
-    for (const InRow& control : row) {
-        const QRect& d = control.designed;
-        const int width = control.fitsContent
-                              ? std::max(d.width(), control.widget->sizeHint().width())
-                              : d.width();
-        control.widget->setGeometry(d.x() + shift, d.y(), width, d.height());
-        shift += width - d.width();
-        right = d.right() + shift;
+namespace {
+
+int placedWidth(const InRow& control) {
+    const int designed = control.designed.width();
+    return control.fitsContent ? std::max(designed, control.widget->sizeHint().width()) : designed;
+}
+
+// From the first control of a unit (a label and the field it keeps with, or
+// one control alone) to its last: the width it takes with its inner gaps.
+int unitWidth(const std::vector<InRow>& row, size_t first, size_t last) {
+    int width = placedWidth(row[first]);
+    for (size_t i = first + 1; i <= last; ++i)
+        width += row[i].designed.left() - row[i - 1].designed.right() - 1 + placedWidth(row[i]);
+    return width;
+}
+
+}  // namespace
+
+RowExtent placeInRow(const std::vector<InRow>& row, int maxRight, int lineHeight) {
+    RowExtent extent{0, 1};
+    int x = 0;  // where the next control starts on the current line
+    for (size_t first = 0; first < row.size();) {
+        size_t last = first;
+        while (row[last].keepsWithNext && last + 1 < row.size()) ++last;
+        const bool lineStart = first == 0;
+        x = lineStart ? row[0].designed.left()
+                      : x + row[first].designed.left() - row[first - 1].designed.right() - 1;
+        if (!lineStart && x + unitWidth(row, first, last) - 1 > maxRight) {
+            x = row[0].designed.left();
+            ++extent.lines;
+        }
+        for (size_t i = first; i <= last; ++i) {
+            if (i > first) x += row[i].designed.left() - row[i - 1].designed.right() - 1;
+            const QRect& d = row[i].designed;
+            const int width = placedWidth(row[i]);
+            row[i].widget->setGeometry(x, d.top() + (extent.lines - 1) * lineHeight, width,
+                                       d.height());
+            x += width;
+            extent.right = std::max(extent.right, x - 1);
+        }
+        first = last + 1;
     }
-    return right;
+    return extent;
 }
 
 }  // namespace aging

@@ -27,13 +27,21 @@ void placeAnchored(const Anchored& control, const QSize& designedClient);
 struct InRow {
     QWidget* widget;
     QRect designed;
-    bool fitsContent;  // widens to its size hint (labels, date editors)
+    bool fitsContent;            // widens to its size hint (labels, date editors)
+    bool keepsWithNext = false;  // a label stays on the line of its field
+};
+
+struct RowExtent {
+    int right;  // of the rightmost control
+    int lines;
 };
 
 // Places controls that stand left to right in their designed places. Where
 // the font is wider than the design's, a control that fitsContent widens to
 // its contents and pushes the ones after it right by as much, the designed
-// gaps kept. Returns the right edge of the last control.
-int placeInRow(const std::vector<InRow>& row);
+// gaps kept. A control that would pass maxRight goes, with the label it
+// keeps with, onto a new line lineHeight lower, from the first control's
+// left; so a narrow window wraps the row rather than hide its end.
+RowExtent placeInRow(const std::vector<InRow>& row, int maxRight, int lineHeight);
 
 }  // namespace aging

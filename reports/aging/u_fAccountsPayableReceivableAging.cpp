@@ -33,6 +33,11 @@ TfAccountsPayableReceivableAging* fAccountsPayableReceivableAging = nullptr;
 namespace {
 
 const QSize designedClient(1100, 650);
+const int groupLeft = 8;
+const int groupRightPadding = 11;
+const int parameterLineHeight = 32;
+// The grid's bars and a few rows.
+const int minimumGridHeight = 150;
 const QColor navy(0x00, 0x00, 0x80);
 
 enum class LabelLook { Bold, Navy };
@@ -122,6 +127,8 @@ TfAccountsPayableReceivableAging::TfAccountsPayableReceivableAging(QWidget* pare
     wt::on(Button1, &QPushButton::clicked, this, [this](bool) { Button1Click(); });
     setTabOrder(cxButtonEditCurrency, cxGrid1);
     setTabOrder(cxGrid1, Button1);
+    setMinimumToReachableControls();
+    placeControls();
 }
 
 // The grid paints the view, which is a member: it goes first, before the
@@ -141,7 +148,6 @@ void TfAccountsPayableReceivableAging::createParameterGroup() {
     EditExchange = new QLineEdit(GroupBox1);
     Button2 = new QPushButton(u"Search"_s, GroupBox1);
     Button2->setAutoDefault(false);
-    placeParameters();
     setTabOrder(cxDateEdit1, cxDateEdit2);
     setTabOrder(cxDateEdit2, EditExchange);
     setTabOrder(EditExchange, Button2);
@@ -151,20 +157,47 @@ void TfAccountsPayableReceivableAging::createParameterGroup() {
            [this] { cxButtonEditCurrencyPropertiesButtonClick(); });
 }
 
-// The designed places, kept as long as the window's font fits them.
-void TfAccountsPayableReceivableAging::placeParameters() {
-    const int right = aging::placeInRow({
-        {Label1, {7, 12, 66, 13}, true},
-        {cxDateEdit1, {79, 9, 89, 21}, true},
-        {Label2, {176, 12, 140, 13}, true},
-        {cxDateEdit2, {322, 9, 89, 21}, true},
-        {Label3, {420, 12, 91, 13}, true},
-        {cxButtonEditCurrency, {517, 9, 55, 21}, false},
-        {Label4, {591, 12, 70, 13}, true},
-        {EditExchange, {667, 9, 45, 21}, false},
-        {Button2, {727, 7, 87, 25}, false},
-    });
-    GroupBox1->setGeometry(8, 33, std::max(825, right + 1 + 11), 41);
+// The designed places, kept as long as the window's font and width fit
+// them; a narrower window wraps the row, each label with its field. Returns
+// the bottom of the group.
+int TfAccountsPayableReceivableAging::placeParameters(int clientWidth) {
+    const int groupWidth = clientWidth - 2 * groupLeft;
+    const aging::RowExtent extent = aging::placeInRow(
+        {
+            {Label1, {7, 12, 66, 13}, true, true},
+            {cxDateEdit1, {79, 9, 89, 21}, true},
+            {Label2, {176, 12, 140, 13}, true, true},
+            {cxDateEdit2, {322, 9, 89, 21}, true},
+            {Label3, {420, 12, 91, 13}, true, true},
+            {cxButtonEditCurrency, {517, 9, 55, 21}, false},
+            {Label4, {591, 12, 70, 13}, true, true},
+            {EditExchange, {667, 9, 45, 21}, false},
+            {Button2, {727, 7, 87, 25}, false},
+        },
+        groupWidth - groupRightPadding - 1, parameterLineHeight);
+    const int height = 41 + (extent.lines - 1) * parameterLineHeight;
+    GroupBox1->setGeometry(
+        groupLeft, 33, std::max(std::min(825, groupWidth), extent.right + 1 + groupRightPadding),
+        height);
+    return GroupBox1->geometry().bottom();
+}
+
+// The grid takes what the parameters leave, down to the Export button.
+void TfAccountsPayableReceivableAging::placeControls() {
+    const int groupBottom = placeParameters(width());
+    const int gridTop = groupBottom + 1 + 6;
+    cxGrid1->setGeometry(8, gridTop, width() - 16, std::max(0, height() - gridTop - 39));
+    Button1->setGeometry(8, height() - 33, 89, 25);
+}
+
+// Narrower, the parameters would wrap onto more than two lines; lower, the
+// grid would show no rows.
+void TfAccountsPayableReceivableAging::setMinimumToReachableControls() {
+    const int narrowest = 480;
+    const int groupBottom = placeParameters(narrowest);
+    // A font wider than the design's may need more for its widest label and field.
+    setMinimumSize(std::max(narrowest, GroupBox1->width() + 2 * groupLeft),
+                   groupBottom + 1 + 6 + minimumGridHeight + 39);
 }
 
 void TfAccountsPayableReceivableAging::createResultGrid() {
@@ -304,9 +337,5 @@ void TfAccountsPayableReceivableAging::closeEvent(QCloseEvent* event) {
 
 void TfAccountsPayableReceivableAging::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    aging::placeAnchored(
-        {cxGrid1, {8, 80, 1084, 531}, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge},
-        designedClient);
-    aging::placeAnchored({Button1, {8, 617, 89, 25}, Qt::LeftEdge | Qt::BottomEdge},
-                         designedClient);
+    placeControls();
 }

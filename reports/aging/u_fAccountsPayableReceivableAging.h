@@ -67,7 +67,9 @@ class TfAccountsPayableReceivableAging : public QWidget {
 
   private:
     void createParameterGroup();
-    void placeParameters();
+    int placeParameters(int clientWidth);
+    void placeControls();
+    void setMinimumToReachableControls();
     void createResultGrid();
     void requireReportingCurrency() const;
     void requirePositiveRate(const QString& rate) const;

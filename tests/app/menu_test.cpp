@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 
 #include "app/startup.h"
 #include "app/u_fJobwiseDetailedReport.h"
@@ -111,7 +112,7 @@ TEST_F(MainWindow, ArrowKeysTriggerEntriesAsAClickDoes) {
     EXPECT_EQ(dialogs.informations, QStringList(2, kWorkInProgress));
 }
 
-TEST_F(MainWindow, TheAgingEntryShowsItsWindowOnlyWhenTheSelectionMoves) {
+TEST_F(MainWindow, TheAgingEntryShowsItsWindowWhenTheSelectionMovesOntoIt) {
     choose(QStringLiteral("Accounts payable/receivable - aging"));
     EXPECT_TRUE(fAccountsPayableReceivableAging->isVisible());
     fAccountsPayableReceivableAging->close();
@@ -122,6 +123,55 @@ TEST_F(MainWindow, TheAgingEntryShowsItsWindowOnlyWhenTheSelectionMoves) {
     EXPECT_TRUE(fAccountsPayableReceivableAging->isVisible());
     EXPECT_TRUE(dialogs.informations.isEmpty());
     EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+// After its window was closed the aging entry is still selected: choosing it
+// again by mouse or key shows the window again, without moving the selection.
+TEST_F(MainWindow, AClickADoubleClickOrEnterOnTheSelectedEntryShowsItsWindowAgain) {
+    pressLoginAndLogIn(true);
+    QTreeWidget* tree = fMenuTalvor->TreeView1;
+    QTreeWidgetItem* aging = node(QStringLiteral("Accounts payable/receivable - aging"));
+    aging->parent()->setExpanded(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fMenuTalvor));
+    const QPoint onAging = tree->visualItemRect(aging).center();
+    const struct {
+        const char* gesture;
+        std::function<void()> make;
+    } gestures[] = {
+        {"click", [&] { QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, onAging); }},
+        {"double click",  // as the window system delivers it: press, release, press, release
+         [&] {
+             QTest::mouseDClick(fMenuTalvor->windowHandle(), Qt::LeftButton, {},
+                                tree->viewport()->mapTo(fMenuTalvor, onAging));
+         }},
+        {"Enter", [&] { QTest::keyClick(tree, Qt::Key_Return); }},
+        {"Enter on the keypad", [&] { QTest::keyClick(tree, Qt::Key_Enter, Qt::KeypadModifier); }},
+    };
+    tree->setCurrentItem(aging);
+    for (const auto& gesture : gestures) {
+        fAccountsPayableReceivableAging->close();
+        tree->setFocus();
+        gesture.make();
+        EXPECT_TRUE(fAccountsPayableReceivableAging->isVisible()) << gesture.gesture;
+        EXPECT_EQ(tree->currentItem(), aging) << gesture.gesture;
+    }
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+// A click that moves the selection is answered once, by the change; the
+// placeholders answer only when the selection moves onto them.
+TEST_F(MainWindow, AClickThatMovesTheSelectionAnswersOnce) {
+    pressLoginAndLogIn(true);
+    QTreeWidget* tree = fMenuTalvor->TreeView1;
+    QTreeWidgetItem* summary = node(QStringLiteral("Jobwise summary report"));
+    summary->parent()->setExpanded(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fMenuTalvor));
+    const QPoint onSummary = tree->visualItemRect(summary).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, onSummary);
+    EXPECT_EQ(dialogs.informations, QStringList(1, kWorkInProgress));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, onSummary);
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(dialogs.informations, QStringList(1, kWorkInProgress));
 }
 
 TEST_F(MainWindow, WindowsWearTheSharedDefaults) {

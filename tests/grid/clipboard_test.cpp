@@ -34,7 +34,9 @@ int listedGroup(const grid::GridModel& model, const QString& caption) {
     return -1;
 }
 
-TEST(Copy, AGroupGivesEveryRecordOfItsCollapsedSubgroupsUnderTheShownCaptions) {
+// The grouped columns come first, in grouping order, so pasted rows still
+// say which group they belong to.
+TEST(Copy, AGroupGivesEveryRecordOfItsCollapsedSubgroupsWithTheGroupedValuesFirst) {
     DocumentGrid grid(awkwardDocuments());
     grid.model->moveColumn(Value, 0);
     grid.model->setGrouping({Currency, Days});
@@ -46,11 +48,13 @@ TEST(Copy, AGroupGivesEveryRecordOfItsCollapsedSubgroupsUnderTheShownCaptions) {
         grid::copyRows(*grid.model, eur, &styles.GridTableViewStyleSheetDevExpress,
                        grid::designFont("Tahoma", -11));
     EXPECT_EQ(copied.text,
-              "Value\tPartner\tDocDate\tPaid\n"
-              "1234.5\t\"Alfa\tSRL\"\t1/15/2024\tTrue\n"
-              "0.5\t\"Zeta <&> Co\nline 2\"\t\tFalse\n");
+              "Curr.\tDays\tValue\tPartner\tDocDate\tPaid\n"
+              "EUR\t3\t1234.5\t\"Alfa\tSRL\"\t1/15/2024\tTrue\n"
+              "EUR\t4\t0.5\t\"Zeta <&> Co\nline 2\"\t\tFalse\n");
 
-    EXPECT_TRUE(copied.html.contains("<th>Value</th><th>Partner</th><th>DocDate</th>"));
+    EXPECT_TRUE(copied.html.contains(
+        "<th>Curr.</th><th>Days</th><th>Value</th><th>Partner</th><th>DocDate</th>"));
+    EXPECT_TRUE(copied.html.contains("<td>EUR</td><td align=\"right\">4</td>"));
     EXPECT_TRUE(copied.html.contains("<td>Zeta &lt;&amp;&gt; Co<br>line 2</td>"));
     EXPECT_FALSE(copied.html.contains("<&>"));
     EXPECT_TRUE(copied.html.contains("<td align=\"right\">1234.5</td>"));
@@ -118,7 +122,10 @@ TEST(CopyKeys, CtrlCAndCtrlInsertCopyTheFocusedRowOrGroupAndInsertNothing) {
     shown.grid.model->setFocusedRow(listedGroup(*shown.grid.model, "Curr. : LEI"));
     QTest::keyClick(shown.widget->rowsArea(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(shown.clipboardText().count(u'\n'), 3) << shown.clipboardText().toStdString();
-    EXPECT_TRUE(shown.clipboardText().startsWith("Partner\tDocDate\tValue\tDays\tPaid\n"));
+    EXPECT_TRUE(
+        shown.clipboardText().startsWith("Curr.\tPartner\tDocDate\tValue\tDays\tPaid\n"
+                                         "LEI\t"))
+        << shown.clipboardText().toStdString();
 }
 
 TEST(CopyKeys, ASingleCellGridCopiesTheFocusedCell) {

@@ -2,10 +2,17 @@
 // the navigator, row colours and editing with the grid's own confirmation.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -235,6 +242,132 @@ TEST(HeaderFilter, TheDropDownKeepsTheCheckedValues) {
     EXPECT_EQ(shown.grid.model->filterDescription(), "[Curr.] = 'LEI'");
 }
 
+// The tip a hover over a point of a grid part shows; empty for none. Qt
+// hides a tip with a delay; the one left from before goes at once.
+QString tipAt(QWidget* part, const QPoint& at) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->inherits("QTipLabel")) window->hide();
+    QHelpEvent hover(QEvent::ToolTip, at, part->mapToGlobal(at));
+    QApplication::sendEvent(part, &hover);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+std::vector<std::vector<QVariant>> manyPartners(const std::vector<QString>& names) {
+    std::vector<std::vector<QVariant>> rows;
+    for (const QString& name : names) rows.push_back({name, day(2024, 1, 1), 1.0, 1, "EUR", true});
+    return rows;
+}
+
+grid::ValueFilterPopup* openValueFilter(grid::DataGrid& grid, int column) {
+    QTest::mouseMove(grid.header(), grid.headerRect(column).center());
+    QTest::mouseClick(grid.header(), Qt::LeftButton, {}, grid.headerFilterButton(column).center());
+    return grid.valueFilterPopup();
+}
+
+QModelIndex valueIndex(const grid::ValueFilterPopup& popup, const QString& text) {
+    for (int i = 0; i < popup.valueCount(); ++i)
+        if (popup.valueText(i) == text) return popup.valueList()->model()->index(i, 0);
+    return {};
+}
+
+// A long name shows whole: the popup is as wide as its longest value, within
+// the screen; a value wider than the screen shows whole on hover.
+TEST(HeaderFilter, ThePopupShowsItsLongestValueWholeWithinTheScreen) {
+    const QString longName = QStringLiteral("Agrozootehnica Baraganului Ialomita SRL");
+    const QString endless = QString(QStringLiteral("Cooperativa Agricola Unirea ")).repeated(20);
+    Shown shown(false, manyPartners({"Alfa", longName}));
+    grid::ValueFilterPopup* popup = openValueFilter(*shown.widget, Partner);
+    ASSERT_NE(popup, nullptr);
+    QListView* list = popup->valueList();
+    const QFontMetrics metrics(list->font());
+    EXPECT_GT(list->viewport()->width(), metrics.horizontalAdvance(longName) + 16);
+    const QRect longRow = list->visualRect(valueIndex(*popup, longName));
+    EXPECT_EQ(tipAt(list->viewport(), {10, longRow.center().y()}), "")
+        << "a value shown whole needs no tip";
+    popup->close();
+
+    Shown wide(false, manyPartners({"Alfa", endless}));
+    popup = openValueFilter(*wide.widget, Partner);
+    ASSERT_NE(popup, nullptr);
+    const QRect screen = wide.widget->screen()->availableGeometry();
+    EXPECT_LE(popup->width(), screen.width());
+    EXPECT_TRUE(screen.contains(popup->geometry()))
+        << "x " << popup->x() << " width " << popup->width();
+    const QRect endlessRow = popup->valueList()->visualRect(valueIndex(*popup, endless));
+    EXPECT_EQ(tipAt(popup->valueList()->viewport(), {10, endlessRow.center().y()}), endless);
+}
+
+// Long lists get a field that keeps the values holding the typed text.
+TEST(HeaderFilter, ALongListFindsValuesAsTheUserTypes) {
+    std::vector<QString> names;
+    for (int i = 0; i < 30; ++i)
+        names.push_back(QStringLiteral("Partner %1").arg(i, 2, 10, QChar('0')));
+    names.push_back(QStringLiteral("Agrozootehnica Baraganului"));
+    Shown shown(false, manyPartners(names));
+    grid::ValueFilterPopup* popup = openValueFilter(*shown.widget, Partner);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->findField(), nullptr);
+    EXPECT_TRUE(popup->findField()->hasFocus());
+    popup->setChecked(1, true);  // "Partner 00", after "Agrozootehnica Baraganului"
+    QTest::keyClicks(popup->findField(), "BARAGA");
+    std::vector<QString> shownValues;
+    for (int i = 0; i < popup->valueCount(); ++i)
+        if (popup->isShown(i)) shownValues.push_back(popup->valueText(i));
+    EXPECT_EQ(shownValues, std::vector<QString>{"Agrozootehnica Baraganului"});
+    popup->setChecked(0, true);
+    popup->accept();
+    EXPECT_EQ(shown.grid.model->recordCount(), 2) << "what was checked before finding stays";
+
+    Shown few;
+    popup = openValueFilter(*few.widget, Currency);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->findField(), nullptr) << "two values need no finding";
+}
+
+template <typename Window>
+const Window* shownWindow() {
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (const auto* found = qobject_cast<const Window*>(window); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+// The grid's dialogs, popups and menu wear the font of the window that holds
+// the grid.
+TEST(HeaderFilter, TheGridsPopupsDialogAndMenuWearTheGridsFont) {
+    AnsweringDialogs dialogs;
+    Shown shown;
+    const QFont windowFont = grid::designFont(QStringLiteral("Tahoma"), 11);
+    shown.widget->setFont(windowFont);
+    QFont editorFont, fieldFont;
+    dialogs.modalRun = [&](QDialog& dialog) {
+        editorFont = dialog.font();
+        fieldFont = dynamic_cast<grid::FilterEditor&>(dialog).valueEdit(Partner)->font();
+        return int(QDialog::Rejected);
+    };
+    shown.button(NavigatorButton::Filter)->click();
+    EXPECT_EQ(editorFont, windowFont);
+    EXPECT_EQ(fieldFont, windowFont);
+    grid::ValueFilterPopup* popup = openValueFilter(*shown.widget, Currency);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->valueList()->font(), windowFont);
+    popup->close();
+
+    shown.widget->filterEditor(DocDate)->findChild<QToolButton*>()->click();
+    const auto* calendar = shownWindow<QCalendarWidget>();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->font(), windowFont);
+    const_cast<QCalendarWidget*>(calendar)->close();
+
+    QWidget* rows = shown.widget->rowsArea();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, {20, 20},
+                                 rows->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(rows, &rightClick);
+    const auto* menu = shownWindow<QMenu>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->font(), windowFont);
+}
+
 TEST(Navigator, MovesTheFocusAndShowsWhereItIs) {
     Shown shown;
     EXPECT_EQ(shown.info(), "1 of 4");
@@ -391,16 +524,6 @@ std::vector<std::vector<QVariant>> largeAmounts() {
     };
 }
 
-// The tip a hover over a point of a grid part shows; empty for none. Qt
-// hides a tip with a delay; the one left from before goes at once.
-QString tipAt(QWidget* part, const QPoint& at) {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->inherits("QTipLabel")) window->hide();
-    QHelpEvent hover(QEvent::ToolTip, at, part->mapToGlobal(at));
-    QApplication::sendEvent(part, &hover);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
-}
-
 int listedGroupFooter(const grid::GridModel& model) {
     for (int listed = 0; listed < model.rowCount(); ++listed)
         if (model.row(listed).kind == grid::RowKind::GroupFooter) return listed;
@@ -480,6 +603,36 @@ TEST(Groups, ExpandAndCollapseByKeyAndMouse) {
     EXPECT_EQ(model.focusedRow(), 2) << "the group footer takes no focus";
     QTest::mouseClick(rows, Qt::LeftButton, {}, shown.widget->expandButtonRect(2).center());
     EXPECT_TRUE(model.isExpanded(2));
+}
+
+// Scrolled sideways, every group row keeps its +/- box beside its caption,
+// and a click on the box still expands or collapses the group.
+TEST(Groups, ExpandButtonsStayWithTheCaptionsWhenScrolledSideways) {
+    Shown shown;
+    grid::GridModel& model = *shown.grid.model;
+    model.setGrouping({Currency, Partner});
+    model.expandAll();
+    shown.widget->resize(260, 400);
+    auto* rowsView = qobject_cast<QAbstractScrollArea*>(shown.widget->rowsArea()->parentWidget());
+    ASSERT_NE(rowsView, nullptr);
+    QScrollBar* sideways = rowsView->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    sideways->setValue(sideways->maximum());
+    const QImage image = shown.widget->rowsArea()->grab().toImage();
+    int groupRows = 0;
+    for (int listed = 0; listed < model.rowCount(); ++listed) {
+        if (model.row(listed).kind != grid::RowKind::Group) continue;
+        ++groupRows;
+        const QRect box = shown.widget->expandButtonRect(listed);
+        const std::string caption = model.groupCaption(listed).toStdString();
+        EXPECT_TRUE(shown.widget->rowsArea()->rect().contains(box)) << caption << " at " << box.x();
+        EXPECT_EQ(image.pixelColor(box.topLeft() + QPoint(2, 2)), QColor(Qt::white)) << caption;
+    }
+    EXPECT_EQ(groupRows, 6);  // EUR and LEI, each with two partners
+
+    QTest::mouseClick(shown.widget->rowsArea(), Qt::LeftButton, {},
+                      shown.widget->expandButtonRect(0).center());
+    EXPECT_FALSE(model.isExpanded(0));
 }
 
 struct WithDialogs {
