@@ -618,14 +618,11 @@ EditState GridModel::Impl::editStateOf(int dataRow) const {
     return dataRow >= 0 && source.editRow() == dataRow ? source.editState() : EditState::Browse;
 }
 
-// The same row while its values are the same or it is still being edited;
-// else by the key values, or without keys the first row with the same
-// values, else the same row.
+// The same row while its values are the same; else by the key values, or
+// without keys the first row with the same values, else the same row.
 int GridModel::Impl::findAgain(const RecordAnchor& anchor) const {
     const int rows = source.rowCount();
     if (anchor.dataRow < rows && hasValues(anchor.dataRow, anchor.values)) return anchor.dataRow;
-    if (anchor.editing != EditState::Browse && editStateOf(anchor.dataRow) == anchor.editing)
-        return anchor.dataRow;
     const auto columns = keyColumns();
     if (columns && anchor.keyValues && anchor.keyFields == keyFields)
         return findByKey(*columns, *anchor.keyValues);
@@ -646,6 +643,10 @@ int GridModel::Impl::resolve(const RecordAnchor& anchor) const {
     const std::uint64_t generation = source.generation();
     if (anchor.dataRow < 0) return -1;
     if (anchor.generation == generation) return anchor.dataRow;
+    // Editing starts and ends without a new generation: asked before the
+    // look-up kept for this generation.
+    if (anchor.editing != EditState::Browse && editStateOf(anchor.dataRow) == anchor.editing)
+        return anchor.dataRow;
     if (anchor.resolvedGeneration == generation) return anchor.resolvedRow;
     const int found = findAgain(anchor);
     anchor.resolvedGeneration = generation;

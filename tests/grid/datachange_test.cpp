@@ -149,6 +149,27 @@ TEST(DataChange, TheRecordBeingEditedKeepsTheFocusWhenItsKeyIsTyped) {
     }
 }
 
+// Editing starts and ends without new rows: a record edited again, after a
+// cancel under a filter that hides it, has the focus again, not its group.
+TEST(DataChange, ARecordEditedAgainAfterACancelHasTheFocusAgain) {
+    DocumentGrid grid({document("Alfa SRL", 1), document("Beta SA", 2)});
+    grid::MemorySource& source = *grid.source;
+    grid::GridModel& model = *grid.model;
+    source.setReadOnly(false);
+    model.setKeyFields({"partener"});
+    model.setGrouping({Currency});
+    model.expandAll();
+    model.setFilterValue(Partner, "Gamma");  // hides all but the row being edited
+    source.edit(0);
+    model.setFocusedRow(model.listedRowOf(0));
+    source.setValue(Partner, "Omega");
+    source.cancel();
+    EXPECT_EQ(model.rowCount(), 0);
+
+    source.edit(0);
+    EXPECT_EQ(model.focusedDataRow(), 0);
+}
+
 // The view as the user left it survives a Search: the filter, the sort, the
 // grouping, and a group expanded by hand where its value is there again.
 TEST(DataChange, AReopenedSourceKeepsTheViewAndTheExpandedGroups) {
