@@ -320,14 +320,6 @@ void Query::setValue(const QString& column, const QVariant& value) {
     store(index, saved, value);
 }
 
-void Query::setDefault(const QString& column, const QVariant& value) {
-    requireEditable();
-    if (state_ != RowState::Insert)
-        throw DbError(QStringLiteral("%1: a default is set in a new row only").arg(name_));
-    const int index = columnIndex(column);
-    store(index, writableColumn(index), value);
-}
-
 void Query::store(int index, std::size_t saved, const QVariant& value) {
     table_.setValue(current_, index, value);
     d_->assigned[saved] = true;

@@ -97,10 +97,6 @@ class Query : public QObject {
     void insert();  // a new row before the current one
     void append();  // a new row at the end
     void setValue(const QString& column, const QVariant& value);
-    // Fills a column of the pending new row as a default: the row stays
-    // unmodified (left untouched, it is dropped), and the value is saved
-    // with it.
-    void setDefault(const QString& column, const QVariant& value);
     // Saves the edited or new row at once; a declared required column that
     // is NULL or empty raises "Field '%s' must have a value" before that.
     void post();

@@ -56,9 +56,6 @@ void TfCurrency::createGrid() {
     connect(&cxGrid1DBTableView1, &grid::GridModel::rowsChanged, this,
             &TfCurrency::followFocusedRow);
     connect(&dsMoneda, &pg::Query::currentRowChanged, this, &TfCurrency::focusCurrentRow);
-    connect(&dsMoneda, &pg::Query::stateChanged, this, [this](pg::RowState state) {
-        if (state == pg::RowState::Insert) fillNewRow();
-    });
     cxGrid1 = new grid::DataGrid(cxGrid1DBTableView1, this);
     cxGrid1->setObjectName(u"cxGrid1"_s);
     cxGrid1->setGridStyle(&dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress);
@@ -102,10 +99,6 @@ void TfCurrency::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) wt::dispatch([this] { FormShow(); });
 }
-
-// A new currency shows unchecked, as the table's default has it, so that a
-// typed code alone saves it.
-void TfCurrency::fillNewRow() { dsMoneda.setDefault(u"discontinued"_s, false); }
 
 // A change still pending in the list is saved as the picker closes, as on
 // leaving its row; a refused one is shown and the picker stays open. A new

@@ -48,7 +48,6 @@ class TfCurrency : public QDialog {
     void createGrid();
     void followFocusedRow();
     void focusCurrentRow();
-    void fillNewRow();
     void settlePendingRow();
 };
 

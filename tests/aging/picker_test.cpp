@@ -223,8 +223,8 @@ TEST_F(PickerTest, UntouchedNewRowIsDroppedOnClosing) {
 }
 
 // Keys stay on the record the user is on: a code typed into a new row, then
-// Enter or Tab, keeps the new row focused; it is saved (unchecked, as it
-// shows) and handed over, and no other currency changes.
+// Enter or Tab, keeps the new row focused; once given its discontinued it is
+// saved and handed over, and no other currency changes.
 TEST_F(PickerTest, TypingANewCurrencyKeepsItFocusedAndSavesIt) {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
         SCOPED_TRACE(key);
@@ -242,6 +242,11 @@ TEST_F(PickerTest, TypingANewCurrencyKeepsItFocusedAndSavesIt) {
             EXPECT_EQ(focusedCode(), u"CHF"_s);
             EXPECT_EQ(list().navigatorText(), u"4 of 4"_s);
             EXPECT_EQ(fCurrency->dsMoneda.state(), pg::RowState::Insert) << "still marked new";
+            // Its discontinued, which a new row must be given: ticked, then unticked.
+            fCurrency->cxGrid1->setFocusedColumn(1);
+            QTest::keyClick(rowsArea(), Qt::Key_Space);
+            QTest::keyClick(rowsArea(), Qt::Key_Space);
+            EXPECT_EQ(focusedCode(), u"CHF"_s);
             if (key == Qt::Key_Return) {
                 QTest::keyClick(rowsArea(), Qt::Key_Return);  // past the last cell
                 EXPECT_EQ(fCurrency->dsMoneda.state(), pg::RowState::Browse) << "saved";
