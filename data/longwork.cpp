@@ -52,6 +52,18 @@ int millisecondsUntil(pg::Deadline deadline) {
     return int(std::clamp<long long>(left.count(), 0, 60 * 60 * 1000));
 }
 
+// Counts the event loops the work runs, nested or not.
+class EventsRunning {
+  public:
+    explicit EventsRunning(int& depth) : depth_(depth) { ++depth_; }
+    ~EventsRunning() { --depth_; }
+    EventsRunning(const EventsRunning&) = delete;
+    EventsRunning& operator=(const EventsRunning&) = delete;
+
+  private:
+    int& depth_;
+};
+
 }  // namespace
 
 LongWork::LongWork(Progress progress, QAbstractButton* stopControl)
@@ -84,7 +96,10 @@ bool LongWork::waitForSocket(int socket, bool forWriting, pg::Deadline deadline)
     });
     connect(this, &LongWork::stopAsked, &loop, &QEventLoop::quit);
     QTimer::singleShot(millisecondsUntil(deadline), &loop, &QEventLoop::quit);
-    loop.exec();
+    {
+        const EventsRunning running(eventsRunning_);
+        loop.exec();
+    }
     sinceEvents_.restart();
     return ready;
 }
@@ -104,6 +119,7 @@ void LongWork::requestStop() {
 
 void LongWork::letEventsRunWhenDue() {
     if (sinceEvents_.elapsed() < kEventMilliseconds) return;
+    const EventsRunning running(eventsRunning_);
     QCoreApplication::processEvents();
     sinceEvents_.restart();
 }
@@ -119,10 +135,11 @@ bool LongWork::takesAtOnce(QObject* receiver, QEvent* event) const {
     return mouse && QApplication::widgetAt(mouse->globalPosition().toPoint()) == stopControl_;
 }
 
-// Spontaneous input only: what this filter hands back is not spontaneous and
-// passes.
+// Only input that comes while the work lets events run: what the work's own
+// code does (a dialog that closes itself) goes through as always, and what
+// this filter hands back is no longer spontaneous and passes too.
 bool LongWork::eventFilter(QObject* receiver, QEvent* event) {
-    if (!event->spontaneous() || !isUserInput(event->type())) return false;
+    if (eventsRunning_ == 0 || !event->spontaneous() || !isUserInput(event->type())) return false;
     if (isEscape(event)) {
         if (event->type() == QEvent::KeyPress) requestStop();
         return true;
@@ -130,6 +147,14 @@ bool LongWork::eventFilter(QObject* receiver, QEvent* event) {
     if (takesAtOnce(receiver, event)) return false;
     kept_.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
     return true;
+}
+
+void rewordStop(const QString& stoppedMessage, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const pg::Stopped&) {
+        throw Error(stoppedMessage);
+    }
 }
 
 }  // namespace wt

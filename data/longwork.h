@@ -67,7 +67,12 @@ class LongWork : public QObject, public pg::Waiting {
     QTimer ticker_;
     std::size_t rows_ = 0;
     bool stopRequested_ = false;
+    int eventsRunning_ = 0;
     std::vector<KeptEvent> kept_;
 };
+
+// Runs work that may be stopped; a stop raises wt::Error with the window's
+// own short message instead of the database's.
+void rewordStop(const QString& stoppedMessage, const std::function<void()>& work);
 
 }  // namespace wt

@@ -325,7 +325,7 @@ void TfAccountsPayableReceivableAging::Button2Click() {
     const QString rate = EditExchange->text();
     requirePositiveRate(rate);
     const SearchCursor cursor;
-    try {
+    wt::rewordStop(u"The Search was stopped."_s, [&] {
         const ShownWork shown(
             *LabelWorkStatus, *ButtonStop, nullptr, [this](std::size_t rows, qint64 milliseconds) {
                 LabelWorkStatus->setText(
@@ -336,9 +336,7 @@ void TfAccountsPayableReceivableAging::Button2Click() {
         showNoReport();
         // A report that fails leaves the saved parameters saved.
         transaction.commitAfter([this] { dsview_rest_mon_com_ps_rl.open(); });
-    } catch (const pg::Stopped&) {
-        throw wt::Error(u"The Search was stopped."_s);
-    }
+    });
     wt::processPendingEvents();
     searchedParameters_ = parametersText();
 }
