@@ -92,14 +92,15 @@ class ResultReader {
     ResultReader(Connection& connection, PGconn* conn)
         : connection_(connection), conn_(conn), cancel_(PQgetCancel(conn)) {}
 
-    // The next result, null after the last.
+    // The next result, null after the last. Waits only when what has come
+    // so far does not complete it, so rows that stream in fast never wait.
     PGresult* next() {
         while (PQisBusy(conn_)) {
+            if (!PQconsumeInput(conn_)) break;  // PQgetResult reports the failure
+            if (!PQisBusy(conn_)) break;
             waiting().waitForSocket(PQsocket(conn_), false, waitUntil());
             noteStopRequest();
             if (stopped_ && std::chrono::steady_clock::now() >= giveUpAt_) giveUp();
-            // Reads only what has come, whatever ended the wait.
-            if (!PQconsumeInput(conn_)) break;  // PQgetResult reports the failure
         }
         return PQgetResult(conn_);
     }
