@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStandardPaths>
+#include <optional>
+#include <vector>
 
 #include "agingqueries.h"
 #include "buttonedit.h"
@@ -24,7 +26,6 @@
 #include "login/u_fLogin.h"
 #include "pg/fetch.h"
 #include "pg/transaction.h"
-#include "pg/waiting.h"
 #include "resultgrid.h"
 #include "u_fCurrency.h"
 #include "xlsx/export.h"
