@@ -69,7 +69,6 @@ class EventsRunning {
 LongWork::LongWork(Progress progress, QAbstractButton* stopControl)
     : scope_(*this), progress_(std::move(progress)), stopControl_(stopControl) {
     started_.start();
-    sinceEvents_.start();
     qApp->installEventFilter(this);
     if (stopControl_)
         connect(stopControl_, &QAbstractButton::clicked, this, [this] { requestStop(); });
@@ -118,7 +117,9 @@ void LongWork::requestStop() {
 }
 
 void LongWork::letEventsRunWhenDue() {
-    if (sinceEvents_.elapsed() < kEventMilliseconds) return;
+    // The first time at once, so that the status line shows even for work
+    // that ends soon.
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventMilliseconds) return;
     const EventsRunning running(eventsRunning_);
     QCoreApplication::processEvents();
     sinceEvents_.restart();
