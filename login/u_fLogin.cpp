@@ -10,6 +10,7 @@
 #include "core/dialogs.h"
 #include "core/dispatch.h"
 #include "core/errors.h"
+#include "data/longwork.h"
 #include "data/u_dmCon.h"
 #include "data/windowstyle.h"
 #include "pg/hostaddress.h"
@@ -161,8 +162,17 @@ void TfLogin::saveRememberedLogin() {
     login::saveLoginTable(dsLogin, login::rememberedLoginPath());
 }
 
+// The window paints while the connects and queries wait, and Escape stops
+// them; the user's other keys and clicks wait for the login's end.
 void TfLogin::cxButton1Click() {
     saveRememberedLogin();
+    wt::rewordStop(QStringLiteral("The login was stopped."), [this] {
+        const wt::LongWork work;
+        logIn();
+    });
+}
+
+void TfLogin::logIn() {
     findCompany();
     const auto cleanUp = qScopeGuard([this] { closeQueries(); });
     if (dsVekMobil.isEmpty()) throw wt::Error(QStringLiteral("Companie inexistenta"));

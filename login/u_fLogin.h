@@ -40,6 +40,7 @@ class TfLogin : public QDialog {
     void showRememberedLogin();
     void loadRememberedLogin();
     void saveRememberedLogin();
+    void logIn();
     void findCompany();
     void pointCompanyConnection();
     void checkUser();

@@ -1,17 +1,16 @@
 #include "connection.h"
 
 #include <libpq-fe.h>
-#include <poll.h>
 
 #include <QByteArrayList>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
 
 #include "connect.h"
 #include "db_error.h"
+#include "waiting.h"
 
 extern char** environ;
 
@@ -81,20 +80,6 @@ QString refusalOfServer(const QString& connectionName, const QString& server) {
         .arg(connectionName, server.left(80), whyNotOneHost(server));
 }
 
-// Waits until libpq may go on with the socket; false when the deadline came
-// first.
-bool waitForSocket(int socket, bool forReading, Deadline deadline) {
-    pollfd watched{socket, short(forReading ? POLLIN : POLLOUT), 0};
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        const int ready = ::poll(&watched, 1, int(std::min<long long>(left.count(), 60000)));
-        if (ready > 0) return true;
-        if (ready < 0 && errno != EINTR) return true;  // PQconnectPoll reports the failure
-    }
-}
-
 struct Keywords {
     std::vector<QByteArray> storage;
     std::vector<const char*> keys;
@@ -150,7 +135,7 @@ Keywords keywordsFor(const ConnectionSettings& settings, const std::vector<QByte
 }
 
 // Polls libpq against the one deadline, so that no address gets a time of
-// its own.
+// its own; the waiting in force may give up sooner at the user's request.
 PGconn* connectBefore(const ConnectionSettings& settings, const Keywords& keywords,
                       Deadline deadline) {
     PGconn* conn = PQconnectStartParams(keywords.keys.data(), keywords.values.data(), 0);
@@ -158,7 +143,13 @@ PGconn* connectBefore(const ConnectionSettings& settings, const Keywords& keywor
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     while (PQstatus(conn) != CONNECTION_BAD && status != PGRES_POLLING_OK &&
            status != PGRES_POLLING_FAILED) {
-        if (!waitForSocket(PQsocket(conn), status == PGRES_POLLING_READING, deadline)) {
+        const bool ready =
+            waiting().waitForSocket(PQsocket(conn), status == PGRES_POLLING_WRITING, deadline);
+        if (waiting().stopRequested()) {
+            PQfinish(conn);
+            throw Stopped();
+        }
+        if (!ready) {
             PQfinish(conn);
             throw DbError(QStringLiteral("connection to server \"%1\", port %2 failed: no answer "
                                          "within %3 seconds")

@@ -2,7 +2,10 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
+
 #include "db_error.h"
+#include "waiting.h"
 
 namespace pg {
 namespace {
@@ -67,6 +70,73 @@ class FirstError {
 
   private:
     std::exception_ptr error_;
+};
+
+// How many rows stream in between two reports to the waiting in force: few
+// enough for a few reports a second, rare enough to cost nothing per row.
+constexpr std::size_t kRowsPerReport = 4096;
+// How long a cancelled statement's server may take to answer before the link
+// is given up.
+constexpr auto kCancelAnswerTime = std::chrono::seconds(2);
+
+struct CancelDeleter {
+    void operator()(PGcancel* cancel) const { PQfreeCancel(cancel); }
+};
+
+// Reads a statement's results through the waiting in force, so that a window
+// keeps painting while the server works. Once the user asks to stop, the
+// server is told to cancel the statement; a server that does not answer in
+// time loses the link.
+class ResultReader {
+  public:
+    ResultReader(Connection& connection, PGconn* conn)
+        : connection_(connection), conn_(conn), cancel_(PQgetCancel(conn)) {}
+
+    // The next result, null after the last. Waits only when what has come
+    // so far does not complete it, so rows that stream in fast never wait.
+    PGresult* next() {
+        while (PQisBusy(conn_)) {
+            if (!PQconsumeInput(conn_)) break;  // PQgetResult reports the failure
+            if (!PQisBusy(conn_)) break;
+            waiting().waitForSocket(PQsocket(conn_), false, waitUntil());
+            noteStopRequest();
+            if (stopped_ && std::chrono::steady_clock::now() >= giveUpAt_) giveUp();
+        }
+        return PQgetResult(conn_);
+    }
+
+    void countRow() {
+        if (++rows_ % kRowsPerReport != 0) return;
+        waiting().rowsReceived(rows_);
+        noteStopRequest();
+    }
+
+    bool stopped() const { return stopped_; }
+
+  private:
+    Deadline waitUntil() const {
+        return stopped_ ? giveUpAt_ : std::chrono::steady_clock::now() + std::chrono::hours(1);
+    }
+
+    void noteStopRequest() {
+        if (stopped_ || !waiting().stopRequested()) return;
+        stopped_ = true;
+        giveUpAt_ = std::chrono::steady_clock::now() + kCancelAnswerTime;
+        char error[256];
+        if (!cancel_ || !PQcancel(cancel_.get(), error, int(sizeof error))) giveUp();
+    }
+
+    [[noreturn]] void giveUp() {
+        connection_.disconnect();
+        throw Stopped();
+    }
+
+    Connection& connection_;
+    PGconn* conn_;
+    std::unique_ptr<PGcancel, CancelDeleter> cancel_;
+    std::size_t rows_ = 0;
+    bool stopped_ = false;
+    Deadline giveUpAt_{};
 };
 
 }  // namespace
@@ -142,8 +212,9 @@ void fetchInto(Connection& connection, const QByteArray& sql, const ParamValues&
         throw;
     }
     PQsetSingleRowMode(conn);
+    ResultReader reader(connection, conn);
     FirstError first;
-    while (PGresult* raw = PQgetResult(conn)) {
+    while (PGresult* raw = reader.next()) {
         const Result result(raw);
         const ExecStatusType status = PQresultStatus(raw);
         if (isFailure(status)) {
@@ -154,7 +225,9 @@ void fetchInto(Connection& connection, const QByteArray& sql, const ParamValues&
             if (!builder.isBound()) builder.bind(raw);
             if (status == PGRES_SINGLE_TUPLE) builder.appendRow(raw);
         });
+        reader.countRow();
     }
+    if (reader.stopped()) throw Stopped();
     if (first) connection.dropIfBroken();
     first.rethrow();
 }

@@ -62,11 +62,12 @@ qint64 sheetRowCount(const grid::GridModel& model) { return qint64(model.rowCoun
 class SheetWriter {
   public:
     SheetWriter(grid::GridModel& model, const grid::StyleSheet& sheet, const QFont& gridFont,
-                Workbook& book)
+                Workbook& book, Progress* progress)
         : model_(model),
           sheet_(sheet),
           gridFont_(gridFont),
           book_(book),
+          progress_(progress),
           columns_(model.visibleColumns()),
           group_(format(StyleElement::Group)),
           footer_(format(StyleElement::Footer)),
@@ -77,11 +78,23 @@ class SheetWriter {
     void write() {
         writeColumnWidths();
         writeHeader();
-        for (int listed = 0; listed < model_.rowCount(); ++listed) writeListedRow(listed);
-        writeFooter(model_.rowCount() + 1);
+        const int rows = model_.rowCount();
+        for (int listed = 0; listed < rows; ++listed) {
+            writeListedRow(listed);
+            if ((listed + 1) % kRowsPerReport == 0) reportProgress(listed + 1);
+        }
+        writeFooter(rows + 1);
+        reportProgress(rows);
     }
 
   private:
+    // Often enough for a smooth bar, rarely enough to cost nothing per row.
+    static constexpr int kRowsPerReport = 1024;
+
+    void reportProgress(int rows) {
+        if (progress_) progress_->rowsWritten(rows, model_.rowCount());
+    }
+
     // The rows a sum covers, as sheet rows (first > last: none).
     struct SheetRange {
         int first = 0;
@@ -236,6 +249,7 @@ class SheetWriter {
     const grid::StyleSheet& sheet_;
     const QFont& gridFont_;
     Workbook& book_;
+    Progress* progress_;
     const std::vector<int> columns_;
     const CellFormat group_;
     const CellFormat footer_;
@@ -267,7 +281,7 @@ DocumentProperties propertiesOf(const ReportInfo& report, const grid::GridModel&
 }  // namespace
 
 void exportGrid(grid::GridModel& model, const QString& chosenPath, const grid::StyleSheet& sheet,
-                const QFont& gridFont, const ReportInfo& report) {
+                const QFont& gridFont, const ReportInfo& report, Progress* progress) {
     const QString path = workbookPath(chosenPath);
     // Collapsed groups are written too, and stay expanded as the grid shows them.
     model.expandAll();
@@ -277,7 +291,7 @@ void exportGrid(grid::GridModel& model, const QString& chosenPath, const grid::S
         Workbook book(file.temporaryPath(), sheetNameFor(path), file.targetFolder());
         book.setProperties(propertiesOf(report, model));
         book.setPrintLayout({report.title, report.company, report.parameters});
-        SheetWriter(model, sheet, gridFont, book).write();
+        SheetWriter(model, sheet, gridFont, book, progress).write();
         book.close();
     } catch (const WriteFailure& failure) {
         file.failWrite(failure.message());

@@ -21,12 +21,22 @@ struct ReportInfo {
     QString company;     // the company the user logged in to
 };
 
+// Told how far the export is while it writes; the window that exports shows
+// it. rowsWritten may raise to stop the export, which then leaves no file.
+class Progress {
+  public:
+    virtual ~Progress() = default;
+    // Called every so many rows, and once all rows are written.
+    virtual void rowsWritten(int rows, int total) = 0;
+};
+
 // Writes the workbook to workbookPath(chosenPath), replacing an existing
 // file only once the new one is complete. The groups of the model are left
 // expanded. gridFont is the font of the window that holds the grid, which
 // data rows wear. The caller shows the hourglass and keeps the grid still.
-// Raises wt::Error on any failure.
+// Raises wt::Error on any failure, or what the progress raised; an existing
+// file of that name is then left as it was.
 void exportGrid(grid::GridModel& model, const QString& chosenPath, const grid::StyleSheet& sheet,
-                const QFont& gridFont, const ReportInfo& report = {});
+                const QFont& gridFont, const ReportInfo& report = {}, Progress* progress = nullptr);
 
 }  // namespace xlsx

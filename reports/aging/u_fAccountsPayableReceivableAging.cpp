@@ -4,9 +4,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStandardPaths>
+#include <optional>
+#include <vector>
 
 #include "agingqueries.h"
 #include "buttonedit.h"
@@ -14,6 +17,7 @@
 #include "core/dispatch.h"
 #include "core/errors.h"
 #include "core/number.h"
+#include "data/longwork.h"
 #include "data/u_dmCon.h"
 #include "data/windowstyle.h"
 #include "dateedit.h"
@@ -96,6 +100,59 @@ class FrozenWidget {
     QWidget& widget_;
 };
 
+// The status line and its Stop button show while long work runs, and hide
+// again after it whatever happens. The work keeps the window painting and
+// takes Escape or the Stop button to stop.
+class ShownWork {
+  public:
+    ShownWork(QLabel& status, QPushButton& stop, QProgressBar* bar, wt::LongWork::Progress progress)
+        : status_(status), stop_(stop), bar_(bar) {
+        for (QWidget* shown : widgets()) shown->show();
+        work_.emplace(std::move(progress), &stop_);
+    }
+    ~ShownWork() {
+        work_.reset();
+        status_.clear();
+        for (QWidget* shown : widgets()) shown->hide();
+    }
+    ShownWork(const ShownWork&) = delete;
+    ShownWork& operator=(const ShownWork&) = delete;
+
+    wt::LongWork& work() { return *work_; }
+
+  private:
+    std::vector<QWidget*> widgets() const {
+        std::vector<QWidget*> all{&status_, &stop_};
+        if (bar_) all.push_back(bar_);
+        return all;
+    }
+
+    QLabel& status_;
+    QPushButton& stop_;
+    QProgressBar* bar_;
+    std::optional<wt::LongWork> work_;
+};
+
+QString seconds(qint64 milliseconds) {
+    return QString::number(double(milliseconds) / 1000, 'f', 1);
+}
+
+// The export's bar follows the rows written; a stop leaves no file.
+class ExportProgress : public xlsx::Progress {
+  public:
+    ExportProgress(wt::LongWork& work, QProgressBar& bar) : work_(work), bar_(bar) { bar_.reset(); }
+    void rowsWritten(int rows, int total) override {
+        bar_.setMaximum(std::max(total, 1));
+        bar_.setValue(rows);
+        work_.advancedTo(std::size_t(rows));
+        if (work_.stopRequested()) throw wt::Error(u"The export was stopped."_s);
+    }
+
+  private:
+    wt::LongWork& work_;
+    QProgressBar& bar_;
+};
+
 // The first n characters, never half of a character outside the Basic
 // Multilingual Plane (which the database would get as a replacement mark).
 QString firstCharacters(const QString& text, qsizetype n) {
@@ -125,6 +182,7 @@ TfAccountsPayableReceivableAging::TfAccountsPayableReceivableAging(QWidget* pare
     Button1->setObjectName(u"Button1"_s);
     Button1->setAutoDefault(false);
     wt::on(Button1, &QPushButton::clicked, this, [this](bool) { Button1Click(); });
+    createWorkStatus();
     setTabOrder(cxButtonEditCurrency, cxGrid1);
     setTabOrder(cxGrid1, Button1);
     setMinimumToReachableControls();
@@ -188,6 +246,7 @@ void TfAccountsPayableReceivableAging::placeControls() {
     const int gridTop = groupBottom + 1 + 6;
     cxGrid1->setGeometry(8, gridTop, width() - 16, std::max(0, height() - gridTop - 39));
     Button1->setGeometry(8, height() - 33, 89, 25);
+    placeWorkStatus();
 }
 
 // Narrower, the parameters would wrap onto more than two lines; lower, the
@@ -213,6 +272,31 @@ void TfAccountsPayableReceivableAging::createResultGrid() {
     cxGrid1->setAppendAllowed(true);
 }
 
+void TfAccountsPayableReceivableAging::createWorkStatus() {
+    LabelWorkStatus = new QLabel(this);
+    LabelWorkStatus->setObjectName(u"LabelWorkStatus"_s);
+    ButtonStop = new QPushButton(u"Stop"_s, this);
+    ButtonStop->setObjectName(u"ButtonStop"_s);
+    ButtonStop->setAutoDefault(false);
+    ButtonStop->setFocusPolicy(Qt::NoFocus);
+    ProgressBarExport = new QProgressBar(this);
+    ProgressBarExport->setObjectName(u"ProgressBarExport"_s);
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{LabelWorkStatus, ButtonStop, ProgressBarExport})
+        hidden->hide();
+}
+
+// Beside the Export button: Stop, the text, and at the right the bar.
+void TfAccountsPayableReceivableAging::placeWorkStatus() {
+    const int top = height() - 33;
+    const int barWidth = 160;
+    ButtonStop->setGeometry(103, top, 75, 25);
+    const int textLeft = 186;
+    const int barLeft = width() - 8 - barWidth;
+    LabelWorkStatus->setGeometry(textLeft, top, std::max(0, barLeft - 6 - textLeft), 25);
+    ProgressBarExport->setGeometry(barLeft, top + 2, barWidth, 21);
+}
+
 void TfAccountsPayableReceivableAging::setClock(std::function<QDate()> today) {
     today_ = std::move(today);
 }
@@ -234,19 +318,28 @@ void TfAccountsPayableReceivableAging::FormClose() {
 // read it: another client's Search waits for this report instead of putting
 // its own parameters under it, and this save never meets a row that changed
 // since it was read. Keys and clicks wait until the lock is let go, so that no
-// handler they start runs inside the transaction.
+// handler they start runs inside the transaction; the window paints and shows
+// the rows coming all along, and Escape or Stop cancels the query, which then
+// fails like any other.
 void TfAccountsPayableReceivableAging::Button2Click() {
     requireReportingCurrency();
     const QString rate = EditExchange->text();
     requirePositiveRate(rate);
     const SearchCursor cursor;
-    pg::Transaction transaction(dmCon->conVek);
-    storeParameters(rate);
-    showNoReport();
-    // A report that fails leaves the saved parameters saved, also when the
-    // link broke and the save has to be made again on a new one.
-    transaction.commitAfter([this] { dsview_rest_mon_com_ps_rl.open(); },
-                            [this, &rate] { saveParametersAlone(rate); });
+    wt::rewordStop(u"The Search was stopped."_s, [&] {
+        const ShownWork shown(
+            *LabelWorkStatus, *ButtonStop, nullptr, [this](std::size_t rows, qint64 milliseconds) {
+                LabelWorkStatus->setText(
+                    u"Searching: %L1 rows received, %2 s"_s.arg(rows).arg(seconds(milliseconds)));
+            });
+        pg::Transaction transaction(dmCon->conVek);
+        storeParameters(rate);
+        showNoReport();
+        // A report that fails leaves the saved parameters saved, also when the
+        // link broke and the save has to be made again on a new one.
+        transaction.commitAfter([this] { dsview_rest_mon_com_ps_rl.open(); },
+                                [this, &rate] { saveParametersAlone(rate); });
+    });
     wt::processPendingEvents();
     searchedParameters_ = parametersText();
 }
@@ -317,15 +410,23 @@ void TfAccountsPayableReceivableAging::Button1Click() {
         {u"*.xlsx"_s, u"ReceivablesPayablesAgingAnalysis.xlsx"_s,
          QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)});
     if (!path) return;
-    {
-        const wt::HourglassCursor hourglass;
-        const FrozenWidget frozen(*cxGrid1);
-        xlsx::exportGrid(cxGrid1DBTableView1, *path,
-                         dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress, font(),
-                         {LabelNumeForma->text(), searchedParameters_, dmCon->glUser,
-                          fLogin ? fLogin->Edit1->text() : QString()});
-    }
+    exportTo(*path);
     wt::dialogs().information(u"OK"_s);
+}
+
+void TfAccountsPayableReceivableAging::exportTo(const QString& path) {
+    const wt::HourglassCursor hourglass;
+    const FrozenWidget frozen(*cxGrid1);
+    ShownWork shown(*LabelWorkStatus, *ButtonStop, ProgressBarExport,
+                    [this](std::size_t rows, qint64) {
+                        LabelWorkStatus->setText(u"Exporting: %L1 rows written"_s.arg(rows));
+                    });
+    ExportProgress progress(shown.work(), *ProgressBarExport);
+    xlsx::exportGrid(cxGrid1DBTableView1, path,
+                     dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress, font(),
+                     {LabelNumeForma->text(), searchedParameters_, dmCon->glUser,
+                      fLogin ? fLogin->Edit1->text() : QString()},
+                     &progress);
 }
 
 void TfAccountsPayableReceivableAging::cxButtonEditCurrencyPropertiesButtonClick() {

@@ -13,6 +13,7 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace grid {
@@ -43,6 +44,11 @@ class TfAccountsPayableReceivableAging : public QWidget {
     QPushButton* Button2;
     grid::DataGrid* cxGrid1;
     QPushButton* Button1;
+    // The status line of long work (a Search, an export): what it does, how
+    // far it is, and the button that stops it. Hidden otherwise.
+    QLabel* LabelWorkStatus;
+    QProgressBar* ProgressBarExport;
+    QPushButton* ButtonStop;
 
     pg::Query dsdata_list;
     pg::Query dsview_rest_mon_com_ps_rl;
@@ -71,12 +77,15 @@ class TfAccountsPayableReceivableAging : public QWidget {
     void placeControls();
     void setMinimumToReachableControls();
     void createResultGrid();
+    void createWorkStatus();
+    void placeWorkStatus();
     void requireReportingCurrency() const;
     void requirePositiveRate(const QString& rate) const;
     void storeParameters(const QString& rate);
     void saveParametersAlone(const QString& rate);
     void startEditingParameterRow();
     void showNoReport();
+    void exportTo(const QString& path);
     QString parametersText() const;
 
     std::function<QDate()> today_;

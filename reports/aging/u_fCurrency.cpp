@@ -6,6 +6,7 @@
 
 #include "agingqueries.h"
 #include "core/dispatch.h"
+#include "data/longwork.h"
 #include "data/u_dmCon.h"
 #include "data/windowstyle.h"
 #include "formparts.h"
@@ -65,11 +66,15 @@ void TfCurrency::createGrid() {
     cxGrid1->setFooterVisible(false);
 }
 
+// The picker paints while the list is read, and Escape stops the read.
 void TfCurrency::FormShow() {
-    if (dsMoneda.isOpen())
-        dsMoneda.refresh();
-    else
-        dsMoneda.open();
+    wt::rewordStop(u"The reading of the currencies was stopped."_s, [this] {
+        const wt::LongWork work;
+        if (dsMoneda.isOpen())
+            dsMoneda.refresh();
+        else
+            dsMoneda.open();
+    });
 }
 
 // Only a currency the grid shows focused is chosen: none when the filter

@@ -1,10 +1,14 @@
 // The Export button: what the save dialog proposes, and what the user sees
 // after the workbook is written or refused.
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "agingfixture.h"
@@ -61,6 +65,39 @@ TEST_F(ExportTest, ExportWritesTheChosenWorkbookOrTellsWhyNot) {
         EXPECT_EQ(request.folder,
                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     }
+}
+
+// A report of some thousand rows, so that the export reports its progress
+// before it ends: Escape stops it, and the older workbook stays as it was.
+TEST_F(ExportTest, EscapeStopsTheExportAndLeavesTheOlderWorkbook) {
+    exec(
+        u"alter view view_rest_mon_com_ps_rl rename to wt_small_report; "
+        u"create view view_rest_mon_com_ps_rl as select r.* from wt_small_report r, "
+        u"generate_series(1, 500); grant select on view_rest_mon_com_ps_rl to vek"_s);
+    searchAtFixtureDay();
+    ASSERT_GT(fAccountsPayableReceivableAging->cxGrid1DBTableView1.rowCount(), 1024);
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(u"report.xlsx"_s);
+    QFile older(path);
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("the older workbook");
+    older.close();
+    dialogs.saveAnswer = path;
+    bool barShown = false;
+    QTimer::singleShot(0, [&] {
+        barShown = fAccountsPayableReceivableAging->ProgressBarExport->isVisible();
+        QTest::keyClick(fAccountsPayableReceivableAging, Qt::Key_Escape);
+    });
+    fAccountsPayableReceivableAging->Button1->click();
+    EXPECT_TRUE(barShown);
+    EXPECT_EQ(dialogs.errors, QStringList{u"The export was stopped."_s});
+    EXPECT_EQ(dialogs.informations, QStringList());
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), "the older workbook");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"report.xlsx"_s});
+    EXPECT_FALSE(fAccountsPayableReceivableAging->ProgressBarExport->isVisible());
+    EXPECT_TRUE(fAccountsPayableReceivableAging->cxGrid1->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // The login window as start-up creates it, holding the company typed at login.

@@ -1,17 +1,21 @@
 // The currency picker: what it hands to the reporting-currency field, and
 // the currency list it keeps editable.
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "agingfixture.h"
 #include "core/dispatch.h"
+#include "data/u_dmCon.h"
 #include "grid/datagrid.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"
+#include "tests/support/testcluster.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -480,6 +484,28 @@ TEST_F(PickerTest, FailingListIsShownAndThePickerOpensAllTheSame) {
     ASSERT_EQ(dialogs.errors.size(), 2);  // at the show, and again when OK reads the code
     EXPECT_TRUE(dialogs.errors[0].contains(u"moneda"_s)) << dialogs.errors[0].toStdString();
     EXPECT_EQ(currencyField().text(), u"Lei"_s);
+}
+
+// Another session holds the currency table: the read waits until Escape
+// stops it, and the picker opens all the same.
+TEST_F(PickerTest, EscapeStopsAReadThatWaitsAndThePickerOpensAllTheSame) {
+    // A read that is not stopped fails after a while instead of waiting for
+    // ever on the test's own lock.
+    exec(u"alter database \"%1\" set lock_timeout = '5s'"_s.arg(database));
+    dmCon->conVek.disconnect();
+    testsupport::OtherSession other(database);
+    other.start(u"begin; lock table moneda in access exclusive mode"_s);
+    other.finish();
+    QTimer::singleShot(300, [] { QTest::keyClick(fCurrency, Qt::Key_Escape); });
+    QElapsedTimer timer;
+    timer.start();
+    bool shown = false;
+    pick([&] { shown = fCurrency->isVisible(); }, QDialog::Rejected);
+    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(dialogs.errors, QStringList{u"The reading of the currencies was stopped."_s});
+    other.start(u"commit"_s);
+    other.finish();
 }
 
 TEST_F(PickerTest, OnlyTheOkButtonClosesThePicker) {

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "core/dialogs.h"
@@ -18,6 +21,7 @@
 #include "login/remembered_login.h"
 #include "login/u_fLogin.h"
 #include "loginobjects.h"
+#include "tests/pg/fakeserver.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/testcluster.h"
 
@@ -185,6 +189,27 @@ TEST_F(LoginWindow, AnUnreachableCompanyDatabaseShowsTheDatabaseError) {
     expectNoSession();
     expectQueriesClosed();
     EXPECT_EQ(dmCon->conVek.settings().database, kMissing);
+}
+
+// A company server that takes the connection and never answers: Escape
+// stops the connect long before its time-out.
+TEST_F(LoginWindow, EscapeStopsTheConnectToACompanyServerThatNeverAnswers) {
+    pgtest::FakeServer server(pgtest::FakeServer::Behaviour::Silent);
+    addCompany(QStringLiteral("Silent Company"), kDemo, QString::number(server.port()));
+    const auto removeCompany = qScopeGuard([] {
+        superuserExec(kDirectory,
+                      QStringLiteral("delete from m_firma where nume_firma = 'Silent Company'"));
+    });
+    QTimer::singleShot(300, [] { QTest::keyClick(fLogin, Qt::Key_Escape); });
+    QElapsedTimer timer;
+    timer.start();
+    attempt(QStringLiteral("Silent Company"), QStringLiteral("ana"), QStringLiteral("ana123"));
+    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_EQ(dialogs.errors, QStringList{QStringLiteral("The login was stopped.")});
+    EXPECT_TRUE(fLogin->isVisible());
+    EXPECT_FALSE(dmCon->conVek.isConnected());
+    expectNoSession();
+    expectQueriesClosed();
 }
 
 TEST_F(LoginWindow, AnUnreachableDirectoryIsReportedAfterTheFileIsSaved) {

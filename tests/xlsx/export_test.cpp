@@ -449,6 +449,56 @@ TEST_F(ExportTest, AWriteThatFailsMidwayLeavesTheOldWorkbookAndNoTemporary) {
     EXPECT_EQ(xlsxtest::filesIn(dir.path()), QStringList{"report.xlsx"});
 }
 
+// A user who watches the rows written and stops the export after some of
+// them.
+class StoppingUser : public xlsx::Progress {
+  public:
+    explicit StoppingUser(int stopAt) : stopAt_(stopAt) {}
+    void rowsWritten(int rows, int total) override {
+        told.push_back({rows, total});
+        if (rows >= stopAt_) throw wt::Error("The export was stopped.");
+    }
+    std::vector<std::pair<int, int>> told;
+
+  private:
+    int stopAt_;
+};
+
+// The bar is told every 1024 rows and at the end; a stop at any point leaves
+// no file, and an older workbook of that name as it was.
+TEST_F(ExportTest, AStoppedExportLeavesTheOldWorkbookAndNoTemporary) {
+    for (int i = 0; i < 3000; ++i)
+        source.addRow({QString("Partner %1").arg(i), QDate(2024, 1, 1), QString("F%1").arg(i), i,
+                       i * 1.25, 4.97, i * 0.5});
+    source.reload();
+    const int rows = model.rowCount();
+    struct Case {
+        const char* name;
+        int stopAt;
+        std::vector<std::pair<int, int>> told;
+    };
+    const Case cases[] = {
+        {"after some rows", 2048, {{1024, rows}, {2048, rows}}},
+        {"when all rows are written", rows, {{1024, rows}, {2048, rows}, {rows, rows}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& existing : {QString("the previous workbook"), QString()}) {
+            QFile::remove(path("report.xlsx"));
+            if (!existing.isEmpty()) writeFile(path("report.xlsx"), existing.toUtf8());
+            StoppingUser user(c.stopAt);
+            EXPECT_THROW(
+                xlsx::exportGrid(model, path("report.xlsx"), styles.sheet, gridFont, {}, &user),
+                wt::Error);
+            EXPECT_EQ(user.told, c.told);
+            const QStringList left =
+                existing.isEmpty() ? QStringList() : QStringList{"report.xlsx"};
+            EXPECT_EQ(xlsxtest::filesIn(dir.path()), left);
+            if (!existing.isEmpty()) EXPECT_EQ(contentOf(path("report.xlsx")), existing.toUtf8());
+        }
+    }
+}
+
 // As many rows as a sheet holds, computed instead of stored.
 class CountingSource : public grid::DataSource {
   public:
