@@ -494,7 +494,9 @@ TEST_F(ExportTest, AStoppedExportLeavesTheOldWorkbookAndNoTemporary) {
             const QStringList left =
                 existing.isEmpty() ? QStringList() : QStringList{"report.xlsx"};
             EXPECT_EQ(xlsxtest::filesIn(dir.path()), left);
-            if (!existing.isEmpty()) EXPECT_EQ(contentOf(path("report.xlsx")), existing.toUtf8());
+            if (!existing.isEmpty()) {
+                EXPECT_EQ(contentOf(path("report.xlsx")), existing.toUtf8());
+            }
         }
     }
 }
