@@ -1,11 +1,13 @@
 #include "agingfixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "data/u_dmCon.h"
 #include "data/windowstyle.h"
+#include "reports/aging/buttonedit.h"
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"
@@ -79,6 +81,17 @@ void AgingTest::searchAtFixtureDay() {
     fAccountsPayableReceivableAging->cxDateEdit1->setValue(fixtureDay());
     fAccountsPayableReceivableAging->cxDateEdit2->setValue(fixtureDay());
     search();
+}
+
+void AgingTest::searchFor(const QString& currency, const QString& rate) {
+    fAccountsPayableReceivableAging->cxButtonEditCurrency->setText(currency);
+    fAccountsPayableReceivableAging->EditExchange->setText(rate);
+    searchAtFixtureDay();
+}
+
+QString AgingTest::storedParameters() const {
+    return scalar(
+        QStringLiteral("select moneda_raportare || ' ' || curs_raportare from data_list"));
 }
 
 QString AgingTest::scalar(const QString& sql) const {

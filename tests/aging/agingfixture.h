@@ -61,7 +61,11 @@ class AgingTest : public ::testing::Test {
     // Presses Search with the fixture's dates: issued and paid up to the
     // fixture's day.
     void searchAtFixtureDay();
+    // Types the reporting currency and the rate, then Search at the fixture's day.
+    void searchFor(const QString& currency, const QString& rate);
     void search();
+    // moneda_raportare and curs_raportare as the parameter row holds them.
+    QString storedParameters() const;
     QString scalar(const QString& sql) const;
     void exec(const QString& sql) const;
 

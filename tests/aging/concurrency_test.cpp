@@ -31,17 +31,7 @@ QStringList reportedCurrencies() {
     return currencies;
 }
 
-class SearchAmongOtherClients : public AgingTest {
-  protected:
-    void searchFor(const QString& currency, const QString& rate) {
-        window().cxButtonEditCurrency->setText(currency);
-        window().EditExchange->setText(rate);
-        searchAtFixtureDay();
-    }
-    QString storedParameters() const {
-        return scalar(u"select moneda_raportare || ' ' || curs_raportare from data_list"_s);
-    }
-};
+using SearchAmongOtherClients = AgingTest;
 
 // Where a Search lets events run, a timer of the test sends the other
 // client's save: before the Search reads the row, while its report is

@@ -43,14 +43,6 @@ struct SeenWhileWaiting {
 
 class StoppedSearch : public AgingTest {
   protected:
-    void searchFor(const QString& currency, const QString& rate) {
-        window().cxButtonEditCurrency->setText(currency);
-        window().EditExchange->setText(rate);
-        searchAtFixtureDay();
-    }
-    QString storedParameters() const {
-        return scalar(u"select moneda_raportare || ' ' || curs_raportare from data_list"_s);
-    }
     int reportQueriesRunning() const {
         return scalar(
                    u"select count(*) from pg_stat_activity where state = 'active' "
@@ -93,7 +85,8 @@ TEST_F(StoppedSearch, EscapeOrStopCancelsTheQueryOnTheServerAndTheSearchFails) {
         searchFor(u"EUR"_s, u"2"_s);
         EXPECT_LT(timer.elapsed(), 1500);
         EXPECT_EQ(dialogs.errors, QStringList{u"The Search was stopped."_s});
-        EXPECT_TRUE(seen.status.startsWith(u"Searching: 0 rows received, "_s)) << seen.status.toStdString();
+        EXPECT_TRUE(seen.status.startsWith(u"Searching: 0 rows received, "_s))
+            << seen.status.toStdString();
         EXPECT_TRUE(seen.stopShown);
         EXPECT_FALSE(seen.reportOpen);
         EXPECT_EQ(seen.listedRows, 0);
