@@ -7,13 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <vector>
 
 #include "connect.h"
 #include "db_error.h"
-
-extern char** environ;
 
 namespace pg {
 namespace {
@@ -24,20 +21,6 @@ namespace {
 // no such file turns "require" into certificate checks or sends a client
 // certificate.
 constexpr const char* kNoFile = "/dev/null/none";
-
-// libpq fills every keyword left out from a PG* environment variable, reads
-// the service file that PGSERVICE names, and puts PGOPTIONS, PGDATESTYLE,
-// PGTZ and PGGEQO into the start-up message, where no keyword overrides them.
-// The client takes nothing from its environment: it drops them all before
-// each connect, and still gives every keyword that matters itself.
-void dropLibpqEnvironment() {
-    std::vector<QByteArray> names;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const QByteArray variable(*entry);
-        if (variable.startsWith("PG")) names.push_back(variable.left(variable.indexOf('=')));
-    }
-    for (const QByteArray& name : names) ::unsetenv(name.constData());
-}
 
 bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
@@ -178,7 +161,6 @@ PGconn* connectBefore(const ConnectionSettings& settings, const Keywords& keywor
 
 pg_conn* connectToAddresses(const ConnectionSettings& settings,
                             const std::vector<QByteArray>& addresses, Deadline deadline) {
-    dropLibpqEnvironment();
     PGconn* conn = connectBefore(settings, keywordsFor(settings, addresses), deadline);
     requireIsoDates(conn);
     return conn;
