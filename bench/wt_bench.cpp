@@ -24,11 +24,11 @@
 #include "bench/procstatus.h"
 #include "bench/reportsession.h"
 #include "core/errors.h"
-#include "data/gridstyle.h"
-#include "data/windowstyle.h"
 #include "grid/clipboard.h"
 #include "reports/aging/agingqueries.h"
 #include "reports/aging/resultgrid.h"
+#include "ui/gridstyle.h"
+#include "ui/windowstyle.h"
 #include "xlsx/export.h"
 
 namespace {

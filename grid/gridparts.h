@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "datagrid.h"
@@ -146,7 +147,7 @@ class FilterRowBar : public QWidget {
     void tabFrom(int column, QKeyEvent* key);
 
     DataGrid& grid_;
-    std::map<int, QWidget*> editors_;
+    std::map<int, std::unique_ptr<QWidget>> editors_;
     std::vector<FieldType> types_;
     int lastColumn_ = -1;
 };

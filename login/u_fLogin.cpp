@@ -11,8 +11,8 @@
 #include "core/dispatch.h"
 #include "core/errors.h"
 #include "data/u_dmCon.h"
-#include "data/windowstyle.h"
 #include "pg/hostaddress.h"
+#include "ui/windowstyle.h"
 
 TfLogin* fLogin = nullptr;
 
@@ -219,6 +219,7 @@ void TfLogin::startSession() {
     dmCon->dsEmitent.setCurrentRow(0);
     dmCon->glEuPL = dmCon->dsEmitent.asText(QStringLiteral("eu_punct_lucru"));
     dmCon->glUser = Edit2->text();
+    dmCon->glCompany = dsVekMobil.asText(QStringLiteral("nume_firma"));
     dmCon->glLoggedIn = true;
     Edit3->clear();
     accept();

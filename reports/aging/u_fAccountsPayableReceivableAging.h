@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "data/tablesource.h"
 #include "grid/gridmodel.h"
@@ -41,7 +42,6 @@ class TfAccountsPayableReceivableAging : public QWidget {
     QLabel* Label4;
     QLineEdit* EditExchange;
     QPushButton* Button2;
-    grid::DataGrid* cxGrid1;
     QPushButton* Button1;
 
     pg::Query dsdata_list;
@@ -49,6 +49,8 @@ class TfAccountsPayableReceivableAging : public QWidget {
     TableSource dsouview_rest_mon_com_ps_rl;
     // The result grid's view: its columns, filter, sort, groups and sums.
     grid::GridModel cxGrid1DBTableView1;
+    // The grid paints the view: declared after it, it goes first.
+    std::unique_ptr<grid::DataGrid> cxGrid1;
 
     // Handlers; the window's events run them through the dispatcher.
     void FormShow();

@@ -10,7 +10,6 @@
 #include "agingfixture.h"
 #include "data/u_dmCon.h"
 #include "grid/datagrid.h"
-#include "login/u_fLogin.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
@@ -63,19 +62,13 @@ TEST_F(ExportTest, ExportWritesTheChosenWorkbookOrTellsWhyNot) {
     }
 }
 
-// The login window as start-up creates it, holding the company typed at login.
+// The session as a login leaves it.
 class LoggedInExportTest : public ExportTest {
   protected:
     void SetUp() override {
         ExportTest::SetUp();
-        fLogin = new TfLogin;
-        fLogin->Edit1->setText(u"Demo & Co"_s);
         dmCon->glUser = u"ana"_s;
-    }
-    void TearDown() override {
-        delete fLogin;
-        fLogin = nullptr;
-        ExportTest::TearDown();
+        dmCon->glCompany = u"Demo & Co"_s;
     }
 };
 

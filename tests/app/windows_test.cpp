@@ -27,7 +27,6 @@
 #include "app/u_fJobwiseSummaryReport.h"
 #include "app/u_fMenuTalvor.h"
 #include "data/u_dmCon.h"
-#include "data/windowstyle.h"
 #include "grid/datagrid.h"
 #include "grid/gridparts.h"
 #include "grid/navigator.h"
@@ -37,6 +36,7 @@
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"
 #include "tests/support/fakedialogs.h"
+#include "ui/windowstyle.h"
 
 namespace {
 
