@@ -22,6 +22,7 @@ class ReportSession {
 
     // Connecting is the login's work, done before the Search is timed.
     void connect() { connection_.ensureConnected(); }
+    pg::Connection& connection() { return connection_; }
     // The Search's report step: the query opens and the grid lists its rows.
     void load();
     // What the first paint reads: the cells of the first screenful of rows

@@ -1,6 +1,7 @@
 #include "tablesource.h"
 
 #include "core/errors.h"
+#include "pg/db_error.h"
 
 namespace {
 
@@ -141,10 +142,26 @@ void TableSource::requireEditable() const {
     if (isReadOnly()) throw wt::Error(QStringLiteral("Cannot modify a read-only dataset"));
 }
 
+// Another user's change refuses a save or a delete for good: the pending
+// change is dropped and the rows read again, so that the grid shows what is
+// saved and no row stays stuck in editing; the refusal is then shown.
+template <typename Change>
+void TableSource::unlessChangedByOthers(Change change) {
+    try {
+        change();
+    } catch (const pg::RowChangedError&) {
+        query_.cancel();
+        query_.refresh();
+        throw;
+    }
+}
+
 void TableSource::edit(int row) {
     requireEditable();
-    query_.setCurrentRow(row);
-    query_.edit();
+    unlessChangedByOthers([&] {
+        query_.setCurrentRow(row);
+        query_.edit();
+    });
 }
 
 void TableSource::setValue(int column, const QVariant& value) {
@@ -153,7 +170,7 @@ void TableSource::setValue(int column, const QVariant& value) {
 }
 
 void TableSource::post() {
-    if (editState() != grid::EditState::Browse) query_.post();
+    if (editState() != grid::EditState::Browse) unlessChangedByOthers([&] { query_.post(); });
 }
 
 void TableSource::cancel() {
@@ -162,23 +179,27 @@ void TableSource::cancel() {
 
 void TableSource::insert(int beforeRow) {
     requireEditable();
-    if (beforeRow >= 0 && beforeRow < query_.rowCount()) query_.setCurrentRow(beforeRow);
-    query_.insert();
+    unlessChangedByOthers([&] {
+        if (beforeRow >= 0 && beforeRow < query_.rowCount()) query_.setCurrentRow(beforeRow);
+        query_.insert();
+    });
 }
 
 void TableSource::append() {
     requireEditable();
-    query_.append();
+    unlessChangedByOthers([&] { query_.append(); });
 }
 
 void TableSource::remove(int row) {
     requireEditable();
-    query_.setCurrentRow(row);
-    query_.deleteCurrent();
+    unlessChangedByOthers([&] {
+        query_.setCurrentRow(row);
+        query_.deleteCurrent();
+    });
 }
 
 // Re-reads the rows shown; a closed query shows none and stays closed until
 // its owner opens it.
 void TableSource::refresh() {
-    if (query_.isOpen()) query_.refresh();
+    if (query_.isOpen()) unlessChangedByOthers([&] { query_.refresh(); });
 }

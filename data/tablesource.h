@@ -55,6 +55,8 @@ class TableSource : public grid::DataSource {
         pg::FieldKind kind;
     };
     void requireEditable() const;
+    template <typename Change>
+    void unlessChangedByOthers(Change change);
     // The fields bound to the query's current table; binds them anew when
     // the table changed since, before any signal of the change arrives.
     const std::vector<Field>& fields() const;

@@ -380,12 +380,30 @@ void DataGrid::appendRecord() {
     model_.setFocusedRow(model_.listedRowOf(source.editRow()));
 }
 
+namespace {
+
+// The record listed after a row, else the one before it; -1 for none.
+int neighbourRecord(const GridModel& model, int listedRow) {
+    for (int row = listedRow + 1; row < model.rowCount(); ++row)
+        if (model.row(row).kind == RowKind::Data) return model.row(row).dataRow;
+    for (int row = listedRow - 1; row >= 0; --row)
+        if (model.row(row).kind == RowKind::Data) return model.row(row).dataRow;
+    return -1;
+}
+
+}  // namespace
+
+// The record listed after the deleted one takes the focus, as it takes its
+// place in the list; the source's rows below the deleted one move up by one.
 void DataGrid::deleteRecord() {
     if (!isEditable()) return;
     const int dataRow = model_.focusedDataRow();
     if (dataRow < 0 || !wt::dialogs().confirm(QStringLiteral("Delete record?"))) return;
     closeCellEditor();
+    const int neighbour = neighbourRecord(model_, model_.focusedRow());
     model_.source().remove(dataRow);
+    if (neighbour >= 0)
+        model_.setFocusedRow(model_.listedRowOf(neighbour > dataRow ? neighbour - 1 : neighbour));
 }
 
 void DataGrid::editRecord() {

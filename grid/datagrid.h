@@ -66,6 +66,8 @@ class DataGrid : public QWidget {
     void showValueFilter(int column);
     // Starts editing the focused cell (single-cell mode, editable source).
     void editCell();
+    // Puts the text of an open cell editor into its row and closes it.
+    void commitCellEditor();
     // The width that shows the column's caption, its values and its sums
     // whole, and the column set to it (a double click on its header's edge).
     int bestFitWidth(int column) const;
@@ -114,7 +116,6 @@ class DataGrid : public QWidget {
     void updateNavigator();
     void navigate(int button);
     bool isEditable() const;
-    void commitCellEditor();
     void closeCellEditor();
     void toggleCheckCell(int listedRow, int column);
     void setCellValue(int dataRow, int column, const QVariant& value);

@@ -31,13 +31,17 @@ struct Group {
 };
 
 // A record, found again after the rows changed: by its row while the data is
-// the same or the row's values are; otherwise by its key values when the view
-// names key fields (a reload with other parameters changes the rest), else by
-// its values (a reload moves records), and failing that by its row (an edited
-// record, or the one that took a deleted one's place).
+// the same, the row's values are, or (for the focused record) the row is
+// still being edited as it was (its key typed anew included); otherwise by
+// its key values when the view names key fields (a reload with other
+// parameters changes the rest), else by its values (a reload moves records),
+// and failing that by its row (an edited record, or the one that took a
+// deleted one's place).
 struct RecordAnchor {
     int dataRow = -1;
     std::uint64_t generation = 0;  // of the source when taken
+    // How the focused row was being edited when taken; Browse for others.
+    EditState editing = EditState::Browse;
     std::vector<QVariant> values;  // in every source column
     QStringList keyFields;         // the view's when taken
     // In the order of keyFields; none when the source lacked one of them.
@@ -260,6 +264,7 @@ struct GridModel::Impl {
     std::vector<QVariant> valuePathOf(int group) const;
     QVariant valueOfGroup(int group) const;
     RecordAnchor recordAnchor(int dataRow) const;
+    EditState editStateOf(int dataRow) const;
     bool hasValues(int dataRow, const std::vector<QVariant>& values) const;
     std::optional<std::vector<int>> keyColumns() const;
     int findByKey(const std::vector<int>& columns, const std::vector<QVariant>& values) const;
@@ -572,7 +577,7 @@ std::vector<QVariant> GridModel::Impl::valuePathOf(int group) const {
 }
 
 RecordAnchor GridModel::Impl::recordAnchor(int dataRow) const {
-    RecordAnchor anchor{dataRow, source.generation(), {}, keyFields, {}};
+    RecordAnchor anchor{dataRow, source.generation(), EditState::Browse, {}, keyFields, {}};
     if (dataRow < 0) return anchor;
     for (int column = 0; column < source.columnCount(); ++column)
         anchor.values.push_back(source.value(dataRow, column));
@@ -609,6 +614,10 @@ int GridModel::Impl::findByKey(const std::vector<int>& columns,
     return -1;
 }
 
+EditState GridModel::Impl::editStateOf(int dataRow) const {
+    return dataRow >= 0 && source.editRow() == dataRow ? source.editState() : EditState::Browse;
+}
+
 // The same row while its values are the same; else by the key values, or
 // without keys the first row with the same values, else the same row.
 int GridModel::Impl::findAgain(const RecordAnchor& anchor) const {
@@ -634,6 +643,10 @@ int GridModel::Impl::resolve(const RecordAnchor& anchor) const {
     const std::uint64_t generation = source.generation();
     if (anchor.dataRow < 0) return -1;
     if (anchor.generation == generation) return anchor.dataRow;
+    // Editing starts and ends without a new generation: asked before the
+    // look-up kept for this generation.
+    if (anchor.editing != EditState::Browse && editStateOf(anchor.dataRow) == anchor.editing)
+        return anchor.dataRow;
     if (anchor.resolvedGeneration == generation) return anchor.resolvedRow;
     const int found = findAgain(anchor);
     anchor.resolvedGeneration = generation;
@@ -657,9 +670,10 @@ void GridModel::Impl::rememberFocus() {
     const int focused = listing.focused;
     if (focused < 0) return;
     const ListedRow& row = listing.rows[size_t(focused)];
-    if (row.kind == RowKind::Data)
+    if (row.kind == RowKind::Data) {
         focusAnchor = {row.kind, recordAnchor(row.dataRow), {}};
-    else
+        focusAnchor.record.editing = editStateOf(row.dataRow);
+    } else
         focusAnchor = {row.kind, {}, valuePathOf(row.group)};
 }
 

@@ -294,11 +294,14 @@ void RowsView::advanceWithEnter() {
         moveAcross(1);
         return;
     }
+    const int before = grid_.model().focusedRow();
     grid_.moveFocusBy(1);
     if (!grid_.wholeRow_) {
         grid_.focusedVisual_ = 0;
         grid_.focusChanged();
     }
+    // The last row has no next one to leave it for: Enter saves it in place.
+    if (grid_.model().focusedRow() == before) grid_.postRecord();
 }
 
 void RowsView::copyFocused() {
@@ -391,17 +394,17 @@ void RowsView::handleClick(QMouseEvent* event) {
         return;
     }
     if (model.row(row).kind == RowKind::GroupFooter) return;
-    const bool wasFocused = row == model.focusedRow();
     const int visual = grid_.geometry().visualAt(pos.x());
-    const int previousVisual = grid_.focusedVisual_;
     grid_.moveFocus(row);
     if (grid_.wholeRow_ || visual < 0) return;
     grid_.focusedVisual_ = visual;
     grid_.focusChanged();
+    // One click on a check box toggles it, focused before or not.
     const int column = grid_.geometry().spans[size_t(visual)].column;
-    if (wasFocused && visual == previousVisual && model.columnType(column) == FieldType::Boolean &&
-        model.row(row).kind == RowKind::Data)
-        grid_.toggleCheckCell(row, column);
+    const int focused = model.focusedRow();
+    if (model.columnType(column) == FieldType::Boolean && focused >= 0 &&
+        model.row(focused).kind == RowKind::Data)
+        grid_.toggleCheckCell(focused, column);
 }
 
 void RowsView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -15,4 +15,11 @@ class DbError : public wt::Error {
     QString sqlState_;
 };
 
+// A save or delete that found its row no longer as it was read: another
+// client changed or deleted it meanwhile.
+class RowChangedError : public DbError {
+  public:
+    using DbError::DbError;
+};
+
 }  // namespace pg

@@ -298,21 +298,39 @@ void Query::startNewRow(int row) {
     emit currentRowChanged(current_);
 }
 
+std::size_t Query::writableColumn(int index) const {
+    const auto& columns = d_->saver->columns();
+    const auto saved = std::find_if(columns.begin(), columns.end(),
+                                    [&](const SavedColumn& c) { return c.tableColumn == index; });
+    if (saved == columns.end() || !saved->writable)
+        throw DbError(
+            QStringLiteral("Field '%1' cannot be modified").arg(table_.column(index).name()));
+    return std::size_t(saved - columns.begin());
+}
+
 void Query::setValue(const QString& column, const QVariant& value) {
     requireEditable();
     const int index = columnIndex(column);
-    const auto saved = std::find_if(d_->saver->columns().begin(), d_->saver->columns().end(),
-                                    [&](const SavedColumn& c) { return c.tableColumn == index; });
-    if (saved == d_->saver->columns().end() || !saved->writable)
-        throw DbError(
-            QStringLiteral("Field '%1' cannot be modified").arg(table_.column(index).name()));
+    const std::size_t saved = writableColumn(index);
     if (value.typeId() == QMetaType::QString)
         refuseNul(value.toString(), name_,
                   QStringLiteral("field '%1'").arg(table_.column(index).name()));
     edit();
-    table_.setValue(current_, index, value);
-    d_->assigned[size_t(saved - d_->saver->columns().begin())] = true;
     modified_ = true;
+    store(index, saved, value);
+}
+
+void Query::setDefault(const QString& column, const QVariant& value) {
+    requireEditable();
+    if (state_ != RowState::Insert)
+        throw DbError(QStringLiteral("%1: a default is set in a new row only").arg(name_));
+    const int index = columnIndex(column);
+    store(index, writableColumn(index), value);
+}
+
+void Query::store(int index, std::size_t saved, const QVariant& value) {
+    table_.setValue(current_, index, value);
+    d_->assigned[saved] = true;
     emit rowChanged(current_);
 }
 

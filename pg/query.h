@@ -97,6 +97,10 @@ class Query : public QObject {
     void insert();  // a new row before the current one
     void append();  // a new row at the end
     void setValue(const QString& column, const QVariant& value);
+    // Fills a column of the pending new row as a default: the row stays
+    // unmodified (left untouched, it is dropped), and the value is saved
+    // with it.
+    void setDefault(const QString& column, const QVariant& value);
     // Saves the edited or new row at once; a declared required column that
     // is NULL or empty raises "Field '%s' must have a value" before that.
     void post();
@@ -128,6 +132,9 @@ class Query : public QObject {
     RowImage imageOf(int row) const;
     void beginPending(RowState state);
     void startNewRow(int row);
+    // The saved column's index among the saver's, or an error when it may not be set.
+    std::size_t writableColumn(int index) const;
+    void store(int index, std::size_t saved, const QVariant& value);
     void checkRequired() const;
     void takeSavedRow(const pg_result* saved);
     void restore(const RowImage& image);

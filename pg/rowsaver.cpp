@@ -93,7 +93,7 @@ QByteArray RowSaver::whereRowIs(const RowImage& before, ParamValues& params) con
 }
 
 void RowSaver::refuse(const char* what) const {
-    throw DbError(
+    throw RowChangedError(
         QStringLiteral("%1: the row was changed or deleted by another user; it was not %2")
             .arg(queryName_, QLatin1String(what)));
 }

@@ -63,27 +63,36 @@ void Transaction::commit() {
     finished_ = true;
 }
 
-void Transaction::commitAfter(const std::function<void()>& last) {
+void Transaction::commitAfter(const std::function<void()>& last,
+                              const std::function<void()>& redoBefore) {
     requireItsLink();
     const QByteArray beforeLast = nextSavepointName();
     run("savepoint " + beforeLast);
     try {
         last();
     } catch (...) {
-        keepWorkBefore(beforeLast);
+        keepWorkBefore(beforeLast, redoBefore);
         throw;
     }
     commit();
 }
 
-// The error of the last part is the one to report; when the link broke as
-// well, what came before is lost with it and nothing more can be done.
-void Transaction::keepWorkBefore(const QByteArray& savepoint) noexcept {
-    if (!onItsLink()) return;
+// The error of the last part is the one to report.
+void Transaction::keepWorkBefore(const QByteArray& savepoint,
+                                 const std::function<void()>& redoBefore) noexcept {
     try {
-        run("rollback to savepoint " + savepoint);
-        commit();
+        if (onItsLink()) {
+            run("rollback to savepoint " + savepoint);
+            commit();
+            return;
+        }
     } catch (const DbError&) {
+        if (onItsLink()) return;  // refused by the server: nothing more to try
+    }
+    if (!redoBefore) return;
+    try {
+        redoBefore();
+    } catch (const wt::Error&) {
     }
 }
 

@@ -25,13 +25,18 @@ class Transaction {
     void commit();
     // Runs the last part of the work and commits. When that part fails, only
     // it is undone, what came before is committed, and the error goes on.
-    void commitAfter(const std::function<void()>& last);
+    // When the link broke and took what came before with it, redoBefore does
+    // that work again on a new link (a failure of its own is not reported
+    // over the first).
+    void commitAfter(const std::function<void()>& last,
+                     const std::function<void()>& redoBefore = {});
 
   private:
     void run(const QByteArray& sql);
     bool onItsLink() const;
     void requireItsLink() const;
-    void keepWorkBefore(const QByteArray& savepoint) noexcept;
+    void keepWorkBefore(const QByteArray& savepoint,
+                        const std::function<void()>& redoBefore) noexcept;
 
     Connection& connection_;
     std::uint64_t link_ = 0;

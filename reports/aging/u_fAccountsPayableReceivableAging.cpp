@@ -241,8 +241,10 @@ void TfAccountsPayableReceivableAging::Button2Click() {
     pg::Transaction transaction(dmCon->conVek);
     storeParameters(rate);
     showNoReport();
-    // A report that fails leaves the saved parameters saved.
-    transaction.commitAfter([this] { dsview_rest_mon_com_ps_rl.open(); });
+    // A report that fails leaves the saved parameters saved, also when the
+    // link broke and the save has to be made again on a new one.
+    transaction.commitAfter([this] { dsview_rest_mon_com_ps_rl.open(); },
+                            [this, &rate] { saveParametersAlone(rate); });
     wt::processPendingEvents();
     searchedParameters_ = parametersText();
 }
@@ -272,6 +274,12 @@ void TfAccountsPayableReceivableAging::storeParameters(const QString& rate) {
     dsdata_list.setValue(u"curs_raportare"_s, wt::readFloat(rate));
     dsdata_list.post();
     dsdata_list.close();
+}
+
+void TfAccountsPayableReceivableAging::saveParametersAlone(const QString& rate) {
+    pg::Transaction transaction(dmCon->conVek);
+    storeParameters(rate);
+    transaction.commit();
 }
 
 // An empty table gets a new row, whose save the required data_incep then

@@ -76,6 +76,7 @@ class TfAccountsPayableReceivableAging : public QWidget {
     void requireReportingCurrency() const;
     void requirePositiveRate(const QString& rate) const;
     void storeParameters(const QString& rate);
+    void saveParametersAlone(const QString& rate);
     void startEditingParameterRow();
     void showNoReport();
     QString parametersText() const;

@@ -55,6 +55,9 @@ void TfCurrency::createGrid() {
     connect(&cxGrid1DBTableView1, &grid::GridModel::rowsChanged, this,
             &TfCurrency::followFocusedRow);
     connect(&dsMoneda, &pg::Query::currentRowChanged, this, &TfCurrency::focusCurrentRow);
+    connect(&dsMoneda, &pg::Query::stateChanged, this, [this](pg::RowState state) {
+        if (state == pg::RowState::Insert) fillNewRow();
+    });
     cxGrid1 = std::make_unique<grid::DataGrid>(cxGrid1DBTableView1, this);
     cxGrid1->setObjectName(u"cxGrid1"_s);
     cxGrid1->setGridStyle(&dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress);
@@ -99,10 +102,23 @@ void TfCurrency::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) wt::dispatch([this] { FormShow(); });
 }
 
+// A new currency shows unchecked, as the table's default has it, so that a
+// typed code alone saves it.
+void TfCurrency::fillNewRow() { dsMoneda.setDefault(u"discontinued"_s, false); }
+
 // A change still pending in the list is saved as the picker closes, as on
-// leaving its row; a refused one is shown and the picker stays open.
+// leaving its row; a refused one is shown and the picker stays open. A new
+// row nothing was typed into is dropped.
 void TfCurrency::done(int result) {
-    if (wt::dispatch([this] { cxGrid1->postRecord(); })) QDialog::done(result);
+    if (wt::dispatch([this] { settlePendingRow(); })) QDialog::done(result);
+}
+
+void TfCurrency::settlePendingRow() {
+    cxGrid1->commitCellEditor();
+    if (dsMoneda.state() == pg::RowState::Insert && !dsMoneda.isModified())
+        dsouMoneda.cancel();
+    else
+        dsouMoneda.post();
 }
 
 void TfCurrency::resizeEvent(QResizeEvent* event) {

@@ -38,7 +38,8 @@ class TfCurrency : public QDialog {
     // has the focus.
     QString chosenCode();
 
-    // Closing, by OK or by the close box, saves a pending change first.
+    // Closing, by OK or by the close box, saves a pending change first and
+    // drops an untouched new row.
     void done(int result) override;
 
   protected:
@@ -49,6 +50,8 @@ class TfCurrency : public QDialog {
     void createGrid();
     void followFocusedRow();
     void focusCurrentRow();
+    void fillNewRow();
+    void settlePendingRow();
 };
 
 extern TfCurrency* fCurrency;

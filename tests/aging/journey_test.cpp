@@ -334,8 +334,7 @@ TEST_F(JourneyTest, PickerFilteredEditedClosedAndOpenedAgain) {
         [&] {
             EXPECT_EQ(listedCurrencies(), (QStringList{u"EUR"_s, u"USD"_s}))
                 << "the filter stays as the user set it";
-            clickCurrency(u"USD"_s, 1);
-            QTest::keyClick(fCurrency->cxGrid1->rowsArea(), Qt::Key_Space);
+            clickCurrency(u"USD"_s, 1);  // one click toggles the check box
         },
         false);
     EXPECT_EQ(window().cxButtonEditCurrency->text(), u"EUR"_s) << "the close box keeps the field";

@@ -37,8 +37,45 @@ void focusCode(const QString& code) {
 
 int sourceColumn(const QString& name) { return fCurrency->dsouMoneda.indexOf(name); }
 
+QWidget* rowsArea() { return fCurrency->cxGrid1->rowsArea(); }
+
+QString focusedCode() {
+    const int focused = list().focusedRow();
+    return focused < 0 ? QString() : list().cellText(focused, 0);
+}
+
+// The first key opens the focused cell's editor, which takes the rest.
+QWidget* typeIntoCell(const QString& text) {
+    QTest::keyClicks(rowsArea(), text.left(1));
+    QWidget* editor = fCurrency->cxGrid1->cellEditor();
+    if (editor) QTest::keyClicks(editor, text.mid(1));
+    return editor;
+}
+
+const QString savedCurrencies =
+    u"select string_agg(moneda || ':' || discontinued, ' ' order by moneda) from moneda"_s;
+
 class PickerTest : public AgingTest {
   protected:
+    // The fixture's currencies, with no document or rate referring to them,
+    // so that they can be deleted and their codes changed.
+    void onlyTheThreeCurrencies() {
+        exec(u"truncate moneda cascade"_s);
+        exec(
+            u"insert into moneda (moneda, discontinued) values ('EUR', false), "
+            "('LEI', false), ('USD', true)"_s);
+    }
+
+    // Acts in the picker, then presses its OK button.
+    void pickAndPressOk(const std::function<void()>& act) {
+        pick(
+            [&] {
+                act();
+                fCurrency->Button1->click();
+            },
+            QDialog::Accepted);
+    }
+
     // Presses the ellipsis button; while the picker shows, act runs and the
     // picker closes with the given result.
     void pick(const std::function<void()>& act, int result) {
@@ -136,6 +173,8 @@ TEST_F(PickerTest, ClosingSavesAPendingChangeOrStaysOpenWhenItIsRefused) {
     pick(
         [&] {
             QTest::keyClick(rows, Qt::Key_Insert);
+            fCurrency->cxGrid1->setFocusedColumn(1);
+            QTest::keyClick(rows, Qt::Key_Space);  // a new row with no code
             fCurrency->Button1->click();
             EXPECT_EQ(dialogs.errors, QStringList{u"Field 'moneda' must have a value."_s});
             EXPECT_TRUE(fCurrency->isVisible());
@@ -145,6 +184,197 @@ TEST_F(PickerTest, ClosingSavesAPendingChangeOrStaysOpenWhenItIsRefused) {
         },
         QDialog::Accepted);
     EXPECT_EQ(scalar(u"select count(*) from moneda"_s), u"3"_s);
+}
+
+// A new row nothing was typed into is no change: OK and the close box drop
+// it and close, and OK hands over the currency the user was on.
+TEST_F(PickerTest, UntouchedNewRowIsDroppedOnClosing) {
+    struct Case {
+        QString focus;
+        Qt::Key key;  // Down on the last row, or Insert
+        int result;
+        QString field;
+    };
+    const Case cases[] = {
+        {u"USD"_s, Qt::Key_Down, QDialog::Accepted, u"USD"_s},
+        {u"EUR"_s, Qt::Key_Insert, QDialog::Accepted, u"EUR"_s},
+        {u"USD"_s, Qt::Key_Down, QDialog::Rejected, u"Lei"_s},
+        {u"LEI"_s, Qt::Key_Insert, QDialog::Rejected, u"Lei"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.focus + u" "_s + QString::number(c.result)).toStdString());
+        currencyField().setText(u"Lei"_s);
+        pick(
+            [&] {
+                focusCode(c.focus);
+                QTest::keyClick(rowsArea(), c.key);
+                ASSERT_EQ(fCurrency->dsMoneda.state(), pg::RowState::Insert);
+                if (c.result == QDialog::Accepted)
+                    fCurrency->Button1->click();
+                else
+                    fCurrency->close();
+                EXPECT_FALSE(fCurrency->isVisible());
+            },
+            c.result);
+        EXPECT_EQ(currencyField().text(), c.field);
+    }
+    EXPECT_EQ(dialogs.errors, QStringList());
+    EXPECT_EQ(scalar(savedCurrencies), u"EUR:false LEI:false USD:true"_s);
+}
+
+// Keys stay on the record the user is on: a code typed into a new row, then
+// Enter or Tab, keeps the new row focused; it is saved (unchecked, as it
+// shows) and handed over, and no other currency changes.
+TEST_F(PickerTest, TypingANewCurrencyKeepsItFocusedAndSavesIt) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(key);
+        exec(u"delete from moneda where moneda = 'CHF'"_s);
+        pickAndPressOk([&] {
+            // Tab moves the keyboard focus, which only an active window has.
+            fCurrency->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(fCurrency));
+            focusCode(u"USD"_s);
+            fCurrency->cxGrid1->setFocusedColumn(0);
+            QTest::keyClick(rowsArea(), Qt::Key_Down);
+            QWidget* editor = typeIntoCell(u"CHF"_s);
+            ASSERT_NE(editor, nullptr);
+            QTest::keyClick(editor, key);
+            EXPECT_EQ(focusedCode(), u"CHF"_s);
+            EXPECT_EQ(list().navigatorText(), u"4 of 4"_s);
+            EXPECT_EQ(fCurrency->dsMoneda.state(), pg::RowState::Insert) << "still marked new";
+            if (key == Qt::Key_Return) {
+                QTest::keyClick(rowsArea(), Qt::Key_Return);  // past the last cell
+                EXPECT_EQ(fCurrency->dsMoneda.state(), pg::RowState::Browse) << "saved";
+                EXPECT_EQ(focusedCode(), u"CHF"_s);
+            }
+        });
+        EXPECT_EQ(currencyField().text(), u"CHF"_s);
+        EXPECT_EQ(scalar(savedCurrencies), u"CHF:false EUR:false LEI:false USD:true"_s);
+    }
+    EXPECT_EQ(dialogs.errors, QStringList());
+}
+
+// The focus stays on a currency whose code the user retyped, or whose
+// check box was toggled, and OK hands that one over.
+TEST_F(PickerTest, AnEditedCurrencyKeepsTheFocusAndIsHandedOver) {
+    onlyTheThreeCurrencies();
+    pickAndPressOk([] {
+        focusCode(u"LEI"_s);
+        fCurrency->cxGrid1->setFocusedColumn(0);
+        QTest::keyClick(typeIntoCell(u"RON"_s), Qt::Key_Return);
+        EXPECT_EQ(focusedCode(), u"RON"_s);
+        QTest::keyClick(rowsArea(), Qt::Key_Space);  // discontinued
+        EXPECT_EQ(focusedCode(), u"RON"_s);
+    });
+    EXPECT_EQ(currencyField().text(), u"RON"_s);
+    EXPECT_EQ(scalar(savedCurrencies), u"EUR:false RON:true USD:true"_s);
+    EXPECT_EQ(dialogs.errors, QStringList());
+}
+
+// After a deletion the currency listed next has the focus (the one before,
+// for the last), and OK hands it over.
+TEST_F(PickerTest, TheCurrencyAfterADeletedOneTakesTheFocus) {
+    struct Case {
+        QString deleted;
+        bool descending;  // listed USD, LEI, EUR
+        QString field;
+    };
+    const Case cases[] = {
+        {u"EUR"_s, false, u"LEI"_s},
+        {u"USD"_s, false, u"LEI"_s},
+        {u"LEI"_s, true, u"EUR"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleted.toStdString());
+        onlyTheThreeCurrencies();
+        pickAndPressOk([&] {
+            if (c.descending) list().setSort({{0, true}});
+            focusCode(c.deleted);
+            QTest::keyClick(rowsArea(), Qt::Key_Delete, Qt::ControlModifier);
+            EXPECT_EQ(focusedCode(), c.field);
+            list().setSort({});
+        });
+        EXPECT_EQ(currencyField().text(), c.field);
+        EXPECT_EQ(scalar(u"select count(*) from moneda where moneda = '"_s + c.deleted + u"'"_s),
+                  u"0"_s);
+    }
+    EXPECT_EQ(dialogs.errors, QStringList());
+}
+
+// Another user changed or deleted the currency meanwhile: the save is
+// refused with its message, nothing is overwritten, the list is read again
+// and the picker is ready for the next change.
+TEST_F(PickerTest, ACurrencyChangedByAnotherUserIsNotOverwritten) {
+    struct Case {
+        QString otherUser;
+        QString listed;
+        QString saved;
+    };
+    const Case cases[] = {
+        {u"update moneda set discontinued = true where moneda = 'LEI'"_s, u"EUR LEI USD"_s,
+         u"EUR:false LEI:true USD:true"_s},
+        {u"delete from moneda where moneda = 'LEI'"_s, u"EUR USD"_s, u"EUR:false USD:true"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.otherUser.toStdString());
+        onlyTheThreeCurrencies();
+        dialogs.errors.clear();
+        pick(
+            [&] {
+                focusCode(u"LEI"_s);
+                fCurrency->cxGrid1->setFocusedColumn(0);
+                QTest::keyClick(typeIntoCell(u"RON"_s), Qt::Key_Return);
+                exec(c.otherUser);
+                fCurrency->Button1->click();
+                EXPECT_EQ(dialogs.errors,
+                          QStringList{u"dsMoneda: the row was changed or deleted by another "
+                                      "user; it was not saved."_s});
+                EXPECT_TRUE(fCurrency->isVisible());
+                EXPECT_EQ(fCurrency->dsMoneda.state(), pg::RowState::Browse) << "not stuck";
+                EXPECT_EQ(listedCodes().join(u' '), c.listed) << "read again";
+                focusCode(u"EUR"_s);
+                fCurrency->cxGrid1->setFocusedColumn(1);
+                QTest::keyClick(rowsArea(), Qt::Key_Space);
+                fCurrency->Button1->click();
+                EXPECT_FALSE(fCurrency->isVisible());
+            },
+            QDialog::Accepted);
+        EXPECT_EQ(currencyField().text(), u"EUR"_s);
+        EXPECT_EQ(scalar(savedCurrencies), QString(c.saved).replace(u"EUR:false"_s, u"EUR:true"_s));
+    }
+}
+
+// One click on a check box toggles it, as one Space does, whichever cell or
+// row had the focus.
+TEST_F(PickerTest, OneClickOrSpaceTogglesACheckBox) {
+    struct Case {
+        const char* how;
+        QString focus;
+        int focusedColumn;
+        bool click;
+    };
+    const Case cases[] = {
+        {"click on another row", u"EUR"_s, 1, true},
+        {"click on the focused row's other cell", u"LEI"_s, 0, true},
+        {"Space", u"LEI"_s, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        exec(u"update moneda set discontinued = false where moneda = 'LEI'"_s);
+        pickAndPressOk([&] {
+            focusCode(c.focus);
+            fCurrency->cxGrid1->setFocusedColumn(c.focusedColumn);
+            const int lei = int(listedCodes().indexOf(u"LEI"_s));
+            if (c.click)
+                QTest::mouseClick(rowsArea(), Qt::LeftButton, {},
+                                  fCurrency->cxGrid1->cellRect(lei, 1).center());
+            else
+                QTest::keyClick(rowsArea(), Qt::Key_Space);
+            EXPECT_EQ(list().cellValue(lei, 1), QVariant(true));
+        });
+        EXPECT_EQ(scalar(u"select discontinued from moneda where moneda = 'LEI'"_s), u"t"_s);
+    }
+    EXPECT_EQ(dialogs.errors, QStringList());
 }
 
 TEST_F(PickerTest, CtrlEnterInTheFieldOpensThePicker) {

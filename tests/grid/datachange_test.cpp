@@ -114,6 +114,62 @@ TEST(DataChange, KeyFieldsFindTheFocusedAndTheBookmarkedRecordWhoseOtherValuesCh
     EXPECT_EQ(model.bookmarkedRow(), model.listedRowOf(4)) << "the one without a partner";
 }
 
+// The record being edited keeps the focus whatever is typed into it, its key
+// fields included, and after it is saved; also where the sort moves it. A
+// new row is such a record from its first key on.
+TEST(DataChange, TheRecordBeingEditedKeepsTheFocusWhenItsKeyIsTyped) {
+    struct Case {
+        const char* what;
+        bool newRow;
+    };
+    for (const Case& c : {Case{"edited", false}, Case{"new", true}}) {
+        SCOPED_TRACE(c.what);
+        DocumentGrid grid({document("Alfa SRL", 1), document("Beta SA", 2), document("Gamma", 3)});
+        grid::MemorySource& source = *grid.source;
+        grid::GridModel& model = *grid.model;
+        source.setReadOnly(false);
+        model.setKeyFields({"partener", "data_doc"});
+        model.setSort({{Partner, false}});
+        model.setFocusedRow(1);  // Beta SA
+        if (c.newRow) {
+            source.append();
+            model.setFocusedRow(model.listedRowOf(source.editRow()));
+        } else {
+            source.edit(1);
+        }
+        const int edited = source.editRow();
+
+        source.setValue(Partner, "Omega");
+        EXPECT_EQ(model.focusedDataRow(), edited) << "typed";
+        source.setValue(DocDate, day(2024, 2, 1));
+        source.setValue(Value, 7.0);
+        source.post();
+        EXPECT_EQ(model.focusedDataRow(), edited) << "saved";
+        EXPECT_EQ(model.focusedRow(), model.rowCount() - 1) << "sorted last";
+    }
+}
+
+// Editing starts and ends without new rows: a record edited again, after a
+// cancel under a filter that hides it, has the focus again, not its group.
+TEST(DataChange, ARecordEditedAgainAfterACancelHasTheFocusAgain) {
+    DocumentGrid grid({document("Alfa SRL", 1), document("Beta SA", 2)});
+    grid::MemorySource& source = *grid.source;
+    grid::GridModel& model = *grid.model;
+    source.setReadOnly(false);
+    model.setKeyFields({"partener"});
+    model.setGrouping({Currency});
+    model.expandAll();
+    model.setFilterValue(Partner, "Gamma");  // hides all but the row being edited
+    source.edit(0);
+    model.setFocusedRow(model.listedRowOf(0));
+    source.setValue(Partner, "Omega");
+    source.cancel();
+    EXPECT_EQ(model.rowCount(), 0);
+
+    source.edit(0);
+    EXPECT_EQ(model.focusedDataRow(), 0);
+}
+
 // The view as the user left it survives a Search: the filter, the sort, the
 // grouping, and a group expanded by hand where its value is there again.
 TEST(DataChange, AReopenedSourceKeepsTheViewAndTheExpandedGroups) {

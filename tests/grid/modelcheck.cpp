@@ -110,6 +110,8 @@ bool samePath(const std::vector<QVariant>& a, const std::vector<QVariant>& b) {
 struct RecordRef {
     int dataRow = -1;
     std::vector<QVariant> values;
+    // How the focused row was being edited when taken; Browse for others.
+    EditState editing = EditState::Browse;
 };
 
 struct FocusRef {
@@ -359,6 +361,10 @@ class Reference {
         return ref;
     }
 
+    EditState editStateOf(int dataRow) const {
+        return source_.editRow() == dataRow ? source_.editState() : EditState::Browse;
+    }
+
     int recordIndex() const { return focused < 0 ? 0 : rows[size_t(focused)].begin + 1; }
 
   private:
@@ -394,13 +400,16 @@ class Reference {
         });
     }
 
-    // The same row while its values are the same; else the first row with
-    // the same key values, or without keys the first row with the same
-    // values, else the same row, when there is one.
+    // The same row while its values are the same or (the focused record) it
+    // is still being edited as it was; else the first row with the same key
+    // values, or without keys the first row with the same values, else the
+    // same row, when there is one.
     int resolve(const RecordRef& ref) const {
         const int count = source_.rowCount();
         if (ref.dataRow < 0) return -1;
         if (ref.dataRow < count && hasValues(ref.dataRow, ref.values)) return ref.dataRow;
+        if (ref.editing != EditState::Browse && editStateOf(ref.dataRow) == ref.editing)
+            return ref.dataRow;
         if (!keyColumns.empty()) {
             for (int row = 0; row < count; ++row)
                 if (hasKeyValues(row, ref.values)) return row;
@@ -422,10 +431,12 @@ class Reference {
     void rememberFocus() {
         if (focused < 0) return;
         const RefRow& row = rows[size_t(focused)];
-        if (row.kind == RowKind::Data)
+        if (row.kind == RowKind::Data) {
             focus_ = {row.kind, recordRef(row.dataRow), {}};
-        else
+            focus_.record.editing = editStateOf(row.dataRow);
+        } else {
             focus_ = {row.kind, {}, row.path};
+        }
     }
 
     const grid::DataSource& source_;

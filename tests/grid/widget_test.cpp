@@ -730,4 +730,43 @@ TEST_F(Editing, SpaceTogglesAYesNoCell) {
     EXPECT_EQ(grid.source->editState(), grid::EditState::Edit);
 }
 
+// Whichever cell had the focus: one click, one toggle.
+TEST_F(Editing, OneClickTogglesAYesNoCell) {
+    for (int row : {1, 1, 0}) {
+        const bool before = grid.source->boolean(row, Paid);
+        QTest::mouseClick(rows(), Qt::LeftButton, {}, widget->cellRect(row, Paid).center());
+        EXPECT_NE(grid.source->boolean(row, Paid), before) << row;
+        EXPECT_EQ(grid.model->focusedDataRow(), row);
+    }
+}
+
+// The record listed after the deleted one takes the focus (the one before
+// it for the last), in the listed order, also where key fields name records.
+TEST_F(Editing, TheRecordListedAfterADeletedOneTakesTheFocus) {
+    grid.model->setKeyFields({"partener"});
+    grid.model->setSort({{Value, false}});  // Gama, alfa trans, Beta SA, Alfa SRL
+    struct Case {
+        int focused;
+        QString next;
+    };
+    for (const Case& c : {Case{1, "Beta SA"}, Case{2, "Beta SA"}, Case{0, "Beta SA"}}) {
+        grid.model->setFocusedRow(c.focused);
+        QTest::keyClick(rows(), Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(grid.model->cellText(grid.model->focusedRow(), Partner), c.next);
+    }
+    EXPECT_EQ(grid.source->rowCount(), 1);
+}
+
+// Past the last cell of the last row there is no row to go on to: Enter
+// saves the row there and stays on it.
+TEST_F(Editing, EnterPastTheLastCellOfTheLastRowSavesIt) {
+    QTest::keyClick(rows(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(rows(), Qt::Key_Down);
+    QTest::keyClick(typeIntoCell("Delta"), Qt::Key_Return);
+    for (int i = 0; i < 5; ++i) QTest::keyClick(rows(), Qt::Key_Return);
+    EXPECT_EQ(grid.source->editState(), grid::EditState::Browse);
+    EXPECT_EQ(grid.model->focusedDataRow(), 4);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
 }  // namespace

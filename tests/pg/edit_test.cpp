@@ -169,6 +169,25 @@ TEST_F(EditTest, ARequiredColumnLeftEmptyIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from moneda")), "2");
 }
 
+// A default fills a new row without being a change: left so, the row is
+// dropped on moving away; given a value besides, it is saved with it.
+TEST_F(EditTest, ADefaultInANewRowIsSavedWithItButIsNoChangeOfItsOwn) {
+    auto q = currencies();
+    q->open();
+    EXPECT_EQ(errorOf([&] { q->setDefault(QStringLiteral("discontinued"), true); }),
+              "dsTest: a default is set in a new row only");
+    q->append();
+    q->setDefault(QStringLiteral("discontinued"), true);
+    EXPECT_FALSE(q->isModified());
+    q->setCurrentRow(0);
+    EXPECT_EQ(q->rowCount(), 2);
+    q->append();
+    q->setDefault(QStringLiteral("discontinued"), true);
+    q->setValue(QStringLiteral("moneda"), QStringLiteral("RON"));
+    q->post();
+    EXPECT_EQ(scalar(QStringLiteral("select discontinued from moneda where moneda = 'RON'")), "t");
+}
+
 TEST_F(EditTest, EditingAnEmptyTableStartsANewRowThatNeedsItsRequiredColumns) {
     exec(QStringLiteral("delete from data_list"));
     auto q = parameters();

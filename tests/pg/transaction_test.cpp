@@ -73,6 +73,25 @@ TEST_F(TransactionTest, AFailingLastPartIsUndoneAloneAndItsErrorGoesOn) {
     EXPECT_EQ(saved(), "1 4");
 }
 
+TEST_F(TransactionTest, WorkBeforeALastPartThatLostTheLinkIsRedoneOnANewLink) {
+    {
+        pg::Transaction transaction(connection());
+        save(1);
+        const QString error = errorOf([&] {
+            transaction.commitAfter(
+                [&] {
+                    exec(
+                        QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                       "where usename = 'vek' and datname = current_database()"));
+                    save(2);
+                },
+                [&] { save(1); });
+        });
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(saved(), "1");
+}
+
 TEST_F(TransactionTest, WorkThatAnErrorUndidIsNeverReportedSaved) {
     pg::Transaction transaction(connection());
     save(1);
