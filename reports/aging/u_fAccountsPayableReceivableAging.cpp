@@ -17,7 +17,7 @@
 #include "data/u_dmCon.h"
 #include "dateedit.h"
 #include "formparts.h"
-#include "grid/datagrid.h"
+#include "gridview/datagrid.h"
 #include "pg/fetch.h"
 #include "pg/transaction.h"
 #include "resultgrid.h"

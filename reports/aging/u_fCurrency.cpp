@@ -8,7 +8,7 @@
 #include "core/dispatch.h"
 #include "data/u_dmCon.h"
 #include "formparts.h"
-#include "grid/datagrid.h"
+#include "gridview/datagrid.h"
 #include "ui/windowstyle.h"
 
 using namespace Qt::Literals::StringLiterals;

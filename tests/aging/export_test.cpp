@@ -9,7 +9,7 @@
 
 #include "agingfixture.h"
 #include "data/u_dmCon.h"
-#include "grid/datagrid.h"
+#include "gridview/datagrid.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"

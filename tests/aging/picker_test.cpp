@@ -8,7 +8,7 @@
 
 #include "agingfixture.h"
 #include "core/dispatch.h"
-#include "grid/datagrid.h"
+#include "gridview/datagrid.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"

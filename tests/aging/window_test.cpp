@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "agingfixture.h"
-#include "grid/datagrid.h"
+#include "gridview/datagrid.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"

@@ -15,7 +15,7 @@
 #include "app/startup.h"
 #include "app/u_fMenuTalvor.h"
 #include "data/u_dmCon.h"
-#include "grid/datagrid.h"
+#include "gridview/datagrid.h"
 #include "login/u_fLogin.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/dateedit.h"

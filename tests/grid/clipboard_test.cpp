@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "fixtures.h"
-#include "grid/datagrid.h"
+#include "gridview/datagrid.h"
 #include "ui/gridstyle.h"
 
 using namespace gridtest;

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 #include <random>
 
-#include "grid/datagrid.h"
 #include "grid/memorysource.h"
+#include "gridview/datagrid.h"
 #include "ui/gridstyle.h"
 #include "ui/windowstyle.h"
 

@@ -20,9 +20,9 @@
 
 #include "core/errors.h"
 #include "fixtures.h"
-#include "grid/datagrid.h"
-#include "grid/filterpopups.h"
-#include "grid/navigator.h"
+#include "gridview/datagrid.h"
+#include "gridview/filterpopups.h"
+#include "gridview/navigator.h"
 #include "tests/support/fakedialogs.h"
 #include "ui/gridstyle.h"
 

@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 #include "core/dispatch.h"
-#include "format.h"
 #include "glyphs.h"
+#include "grid/format.h"
 
 namespace grid {
 
