@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/dispatch.h"
 #include "glyphs.h"
@@ -419,13 +420,19 @@ void takeFocusByClickOnly(QWidget* editor) {
 
 }  // namespace
 
+FilterRowBar::~FilterRowBar() { dropEditors(); }
+
+// An editor being deleted still sends events to this filter: the map is
+// empty by then, so the filter finds no column for them.
+void FilterRowBar::dropEditors() { std::exchange(editors_, {}); }
+
 void FilterRowBar::syncColumns() {
     std::vector<FieldType> types;
     for (int column = 0; column < grid_.model().columnCount(); ++column)
         types.push_back(grid_.model().columnType(column));
     if (types == types_ && editors_.size() == types.size()) return;
     types_ = std::move(types);
-    editors_.clear();
+    dropEditors();
     lastColumn_ = -1;
     for (int column = 0; column < int(types_.size()); ++column) {
         QWidget* editor = makeEditor(column);

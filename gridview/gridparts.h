@@ -120,6 +120,7 @@ class FilterRowBar : public QWidget {
     Q_OBJECT
   public:
     FilterRowBar(DataGrid& grid, QWidget* parent);
+    ~FilterRowBar() override;
     // Editors are made once per column (by its type) and moved with the
     // columns; they are made anew when the columns change.
     void syncColumns();
@@ -138,6 +139,7 @@ class FilterRowBar : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void dropEditors();
     QWidget* makeEditor(int column);
     QWidget* makeDateEditor(int column);
     void apply(int column, const QVariant& value);
