@@ -1,6 +1,6 @@
 #pragma once
 // The inside of grid::GridModel, private to its files: what the user set up
-// (gridmodel.cpp), the caches computed from one generation of the source's
+// (modelsettings.cpp), the caches computed from one generation of the source's
 // rows (datacaches.cpp), the listing made from them (listing.cpp), and the
 // anchors that find a record and the focus again when the rows change
 // (recordanchors.cpp).

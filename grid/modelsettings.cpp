@@ -1,5 +1,4 @@
 #include "gridmodel.h"
-
 #include "gridmodelimpl.h"
 
 namespace grid {
