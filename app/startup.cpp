@@ -10,13 +10,13 @@
 #include "core/dialogs.h"
 #include "core/errors.h"
 #include "data/u_dmCon.h"
-#include "data/windowstyle.h"
 #include "login/u_fLogin.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"
 #include "u_fJobwiseDetailedReport.h"
 #include "u_fJobwiseSummaryReport.h"
 #include "u_fMenuTalvor.h"
+#include "ui/windowstyle.h"
 
 namespace app {
 namespace {

@@ -1,6 +1,6 @@
 #include "u_fJobwiseDetailedReport.h"
 
-#include "data/windowstyle.h"
+#include "ui/windowstyle.h"
 
 TfJobwiseDetailedReport* fJobwiseDetailedReport = nullptr;
 

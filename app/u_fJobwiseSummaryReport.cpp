@@ -1,6 +1,6 @@
 #include "u_fJobwiseSummaryReport.h"
 
-#include "data/windowstyle.h"
+#include "ui/windowstyle.h"
 
 TfJobwiseSummaryReport* fJobwiseSummaryReport = nullptr;
 

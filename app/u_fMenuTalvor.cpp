@@ -12,9 +12,9 @@
 #include "core/dialogs.h"
 #include "core/dispatch.h"
 #include "data/u_dmCon.h"
-#include "data/windowstyle.h"
 #include "login/u_fLogin.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
+#include "ui/windowstyle.h"
 
 TfMenuTalvor* fMenuTalvor = nullptr;
 

@@ -27,13 +27,13 @@
 #include "bench/procstatus.h"
 #include "bench/reportsession.h"
 #include "core/errors.h"
-#include "data/gridstyle.h"
-#include "data/windowstyle.h"
 #include "grid/clipboard.h"
 #include "pg/fetch.h"
 #include "pg/transaction.h"
 #include "reports/aging/agingqueries.h"
 #include "reports/aging/resultgrid.h"
+#include "ui/gridstyle.h"
+#include "ui/windowstyle.h"
 #include "xlsx/export.h"
 
 namespace {

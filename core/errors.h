@@ -2,14 +2,13 @@
 // Errors carry the message shown to the user. Actions raise them; only the
 // dispatcher catches them and hands them to the central error display.
 #include <QString>
-
 #include <memory>
 #include <stdexcept>
 
 namespace wt {
 
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const QString& message, const QString& kind = QStringLiteral("Exception"),
                    std::shared_ptr<const Error> inner = nullptr);
 
@@ -18,7 +17,7 @@ public:
     const QString& kind() const { return kind_; }
     const std::shared_ptr<const Error>& inner() const { return inner_; }
 
-private:
+  private:
     QString message_;
     QString kind_;
     std::shared_ptr<const Error> inner_;
@@ -26,7 +25,7 @@ private:
 
 // Ends an action like any error, but the central error display shows nothing.
 class SilentStop : public Error {
-public:
+  public:
     SilentStop();
 };
 

@@ -5,7 +5,6 @@
 // exponent, optional blanks, nothing else (no thousands separators).
 #include <QLocale>
 #include <QString>
-
 #include <optional>
 
 namespace wt {

@@ -1,43 +1,10 @@
 #include "u_dmCon.h"
 
-#include <QByteArray>
-#include <cstddef>
-
-#include "builtin_values.h"
+#include "data/builtin.h"
 
 TdmCon* dmCon = nullptr;
 
 namespace {
-
-// Read through volatile so that the compiler cannot fold key and cipher back
-// into the plain text at build time.
-QString connectionPassword() {
-    static_assert(sizeof builtin::kPasswordKey == sizeof builtin::kPasswordCipher);
-    const volatile unsigned char* key = builtin::kPasswordKey;
-    const volatile unsigned char* cipher = builtin::kPasswordCipher;
-    QByteArray plain;
-    for (std::size_t i = 1; i < sizeof builtin::kPasswordCipher; ++i)
-        plain.append(char(key[i] ^ cipher[i]));
-    return QString::fromUtf8(plain);
-}
-
-pg::ConnectionSettings companySettings() {
-    return {QString::fromUtf8(builtin::kCompanyDefaultHost),
-            5432,
-            QStringLiteral("vek1"),
-            QStringLiteral("vek"),
-            connectionPassword(),
-            builtin::kConnectTimeoutSeconds};
-}
-
-pg::ConnectionSettings directorySettings() {
-    return {QString::fromUtf8(builtin::kDirectoryHost),
-            builtin::kDirectoryPort,
-            QStringLiteral("vek_mob"),
-            QStringLiteral("vek"),
-            connectionPassword(),
-            builtin::kConnectTimeoutSeconds};
-}
 
 QStringList aplicatieMobText() {
     return {QStringLiteral("select *"), QStringLiteral("from aplicatie_mob"),
@@ -126,8 +93,8 @@ pg::FieldDefs emitentFields() {
 }  // namespace
 
 TdmConConnections::TdmConConnections()
-    : conVek(QStringLiteral("conVek"), companySettings()),
-      conVekMob(QStringLiteral("conVekMob"), directorySettings()) {}
+    : conVek(QStringLiteral("conVek"), builtin::companySettings()),
+      conVekMob(QStringLiteral("conVekMob"), builtin::directorySettings()) {}
 
 TdmCon::TdmCon(QObject* parent)
     : QObject(parent),

@@ -4,9 +4,9 @@
 #include <QObject>
 #include <QString>
 
-#include "data/gridstyle.h"
 #include "pg/connection.h"
 #include "pg/query.h"
+#include "ui/gridstyle.h"
 
 // The connections live in a base so that they are built before, and destroyed
 // after, the queries that run on them.
@@ -29,6 +29,7 @@ class TdmCon : public QObject, public TdmConConnections {
     // The session: written once, by the one successful login.
     bool glLoggedIn = false;
     QString glUser;
+    QString glCompany;  // the company's name as the directory has it
     QString glEuPL;
 };
 

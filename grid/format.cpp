@@ -4,8 +4,6 @@
 #include <QDateTime>
 #include <cmath>
 
-#include "gridmodel.h"
-
 namespace grid {
 
 QString displayDateFormat(const QLocale& locale) {

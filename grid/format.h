@@ -25,6 +25,13 @@ class ValueFormatter {
     QLocale plain_;  // no thousands separators
     QString dateFormat_;
 };
+// Dates show in the locale's short format, always with a four-digit year.
+QString displayDateFormat(const QLocale& locale);
+
+// The sums' display format ",0.00;-,0.00": grouped digits, two decimals,
+// "-" before a negative value, separators of the locale.
+QString formatSum(double value, const QLocale& locale);
+
 // A date typed in the display format (or the locale's short format).
 std::optional<QDate> readDate(const QString& text, const QLocale& locale);
 

@@ -193,11 +193,4 @@ class GridModel : public QObject {
     std::unique_ptr<Impl> d_;
 };
 
-// Dates show in the locale's short format, always with a four-digit year.
-QString displayDateFormat(const QLocale& locale);
-
-// The sums' display format ",0.00;-,0.00": grouped digits, two decimals,
-// "-" before a negative value, separators of the locale.
-QString formatSum(double value, const QLocale& locale);
-
 }  // namespace grid

@@ -1,7 +1,5 @@
 #include "style.h"
 
-#include <QFontDatabase>
-
 namespace grid {
 
 namespace {
@@ -77,18 +75,6 @@ QFont designFont(const QString& family, int height, bool bold) {
     font.setPixelSize(height < 0 ? -height : height);
     font.setBold(bold);
     return font;
-}
-
-void installFontSubstitutes() {
-    const QStringList installed = QFontDatabase::families();
-    const QStringList candidates = {QStringLiteral("Liberation Sans"),
-                                    QStringLiteral("DejaVu Sans"), QStringLiteral("Arial")};
-    QStringList substitutes;
-    for (const QString& family : candidates)
-        if (installed.contains(family)) substitutes << family;
-    if (substitutes.isEmpty()) return;
-    for (const QString& missing : {QStringLiteral("MS Sans Serif"), QStringLiteral("Tahoma")})
-        if (!installed.contains(missing)) QFont::insertSubstitutions(missing, substitutes);
 }
 
 }  // namespace grid

@@ -65,8 +65,5 @@ Look selectionLook(const StyleSheet* sheet, bool gridHasFocus, const QFont& rowF
 
 // A font given as the form designer does: height -11 is 11 pixels at 96 dpi.
 QFont designFont(const QString& family, int height, bool bold = false);
-// Maps "MS Sans Serif" and "Tahoma", which Linux lacks, to a comparable
-// installed sans serif face. Call once before the first grid paints.
-void installFontSubstitutes();
 
 }  // namespace grid

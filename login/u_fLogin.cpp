@@ -12,8 +12,8 @@
 #include "core/errors.h"
 #include "data/longwork.h"
 #include "data/u_dmCon.h"
-#include "data/windowstyle.h"
 #include "pg/hostaddress.h"
+#include "ui/windowstyle.h"
 
 TfLogin* fLogin = nullptr;
 
@@ -229,6 +229,7 @@ void TfLogin::startSession() {
     dmCon->dsEmitent.setCurrentRow(0);
     dmCon->glEuPL = dmCon->dsEmitent.asText(QStringLiteral("eu_punct_lucru"));
     dmCon->glUser = Edit2->text();
+    dmCon->glCompany = dsVekMobil.asText(QStringLiteral("nume_firma"));
     dmCon->glLoggedIn = true;
     Edit3->clear();
     accept();

@@ -5,14 +5,11 @@
 #include <QByteArrayList>
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <vector>
 
 #include "connect.h"
 #include "db_error.h"
 #include "waiting.h"
-
-extern char** environ;
 
 namespace pg {
 namespace {
@@ -23,20 +20,6 @@ namespace {
 // no such file turns "require" into certificate checks or sends a client
 // certificate.
 constexpr const char* kNoFile = "/dev/null/none";
-
-// libpq fills every keyword left out from a PG* environment variable, reads
-// the service file that PGSERVICE names, and puts PGOPTIONS, PGDATESTYLE,
-// PGTZ and PGGEQO into the start-up message, where no keyword overrides them.
-// The client takes nothing from its environment: it drops them all before
-// each connect, and still gives every keyword that matters itself.
-void dropLibpqEnvironment() {
-    std::vector<QByteArray> names;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const QByteArray variable(*entry);
-        if (variable.startsWith("PG")) names.push_back(variable.left(variable.indexOf('=')));
-    }
-    for (const QByteArray& name : names) ::unsetenv(name.constData());
-}
 
 bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
@@ -169,7 +152,6 @@ PGconn* connectBefore(const ConnectionSettings& settings, const Keywords& keywor
 
 pg_conn* connectToAddresses(const ConnectionSettings& settings,
                             const std::vector<QByteArray>& addresses, Deadline deadline) {
-    dropLibpqEnvironment();
     PGconn* conn = connectBefore(settings, keywordsFor(settings, addresses), deadline);
     requireIsoDates(conn);
     return conn;

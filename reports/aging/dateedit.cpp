@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <memory>
 
 namespace aging {
 namespace {
@@ -92,11 +93,10 @@ void DateEdit::mousePressEvent(QMouseEvent* event) {
 }
 
 void DateEdit::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = lineEdit()->createStandardContextMenu();
+    const std::unique_ptr<QMenu> menu(lineEdit()->createStandardContextMenu());
     menu->addSeparator();
     menu->addAction(tr("Clear"), this, &DateEdit::clear)->setEnabled(!isEmpty());
     menu->exec(event->globalPos());
-    delete menu;
 }
 
 }  // namespace aging

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "data/windowstyle.h"
+#include "ui/windowstyle.h"
 
 namespace aging {
 namespace {

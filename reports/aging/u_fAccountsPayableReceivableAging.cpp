@@ -19,15 +19,14 @@
 #include "core/number.h"
 #include "data/longwork.h"
 #include "data/u_dmCon.h"
-#include "data/windowstyle.h"
 #include "dateedit.h"
 #include "formparts.h"
-#include "grid/datagrid.h"
-#include "login/u_fLogin.h"
+#include "gridview/datagrid.h"
 #include "pg/fetch.h"
 #include "pg/transaction.h"
 #include "resultgrid.h"
 #include "u_fCurrency.h"
+#include "ui/windowstyle.h"
 #include "xlsx/export.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -183,15 +182,14 @@ TfAccountsPayableReceivableAging::TfAccountsPayableReceivableAging(QWidget* pare
     Button1->setAutoDefault(false);
     wt::on(Button1, &QPushButton::clicked, this, [this](bool) { Button1Click(); });
     createWorkStatus();
-    setTabOrder(cxButtonEditCurrency, cxGrid1);
-    setTabOrder(cxGrid1, Button1);
+    setTabOrder(cxButtonEditCurrency, cxGrid1.get());
+    setTabOrder(cxGrid1.get(), Button1);
     setMinimumToReachableControls();
     placeControls();
 }
 
-// The grid paints the view, which is a member: it goes first, before the
-// members and long before QWidget would delete it with the other children.
-TfAccountsPayableReceivableAging::~TfAccountsPayableReceivableAging() { delete cxGrid1; }
+// Out of line, where grid::DataGrid is complete.
+TfAccountsPayableReceivableAging::~TfAccountsPayableReceivableAging() = default;
 
 void TfAccountsPayableReceivableAging::createParameterGroup() {
     GroupBox1 = new QGroupBox(this);
@@ -264,7 +262,7 @@ void TfAccountsPayableReceivableAging::createResultGrid() {
     cxGrid1DBTableView1.setFooterSums(aging::resultSums());
     cxGrid1DBTableView1.setGroupSums(aging::resultSums());
     cxGrid1DBTableView1.setKeyFields(aging::resultKeyFields());
-    cxGrid1 = new grid::DataGrid(cxGrid1DBTableView1, this);
+    cxGrid1 = std::make_unique<grid::DataGrid>(cxGrid1DBTableView1, this);
     cxGrid1->setObjectName(u"cxGrid1"_s);
     cxGrid1->setGridStyle(&dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress);
     cxGrid1->widenToCaptions();
@@ -425,7 +423,7 @@ void TfAccountsPayableReceivableAging::exportTo(const QString& path) {
     xlsx::exportGrid(cxGrid1DBTableView1, path,
                      dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress, font(),
                      {LabelNumeForma->text(), searchedParameters_, dmCon->glUser,
-                      fLogin ? fLogin->Edit1->text() : QString()},
+                      dmCon->glCompany},
                      &progress);
 }
 

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "data/tablesource.h"
 #include "grid/gridmodel.h"
@@ -42,7 +43,6 @@ class TfAccountsPayableReceivableAging : public QWidget {
     QLabel* Label4;
     QLineEdit* EditExchange;
     QPushButton* Button2;
-    grid::DataGrid* cxGrid1;
     QPushButton* Button1;
     // The status line of long work (a Search, an export): what it does, how
     // far it is, and the button that stops it. Hidden otherwise.
@@ -55,6 +55,8 @@ class TfAccountsPayableReceivableAging : public QWidget {
     TableSource dsouview_rest_mon_com_ps_rl;
     // The result grid's view: its columns, filter, sort, groups and sums.
     grid::GridModel cxGrid1DBTableView1;
+    // The grid paints the view: declared after it, it goes first.
+    std::unique_ptr<grid::DataGrid> cxGrid1;
 
     // Handlers; the window's events run them through the dispatcher.
     void FormShow();

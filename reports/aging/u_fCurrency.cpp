@@ -8,9 +8,9 @@
 #include "core/dispatch.h"
 #include "data/longwork.h"
 #include "data/u_dmCon.h"
-#include "data/windowstyle.h"
 #include "formparts.h"
-#include "grid/datagrid.h"
+#include "gridview/datagrid.h"
+#include "ui/windowstyle.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -40,9 +40,8 @@ TfCurrency::TfCurrency(QWidget* parent)
     wt::keepOpenOnEscape(*this);
 }
 
-// The grid paints the view, which is a member: it goes first, before the
-// members and long before QWidget would delete it with the other children.
-TfCurrency::~TfCurrency() { delete cxGrid1; }
+// Out of line, where grid::DataGrid is complete.
+TfCurrency::~TfCurrency() = default;
 
 void TfCurrency::createGrid() {
     cxGrid1DBTableView1.setColumns({
@@ -57,7 +56,7 @@ void TfCurrency::createGrid() {
     connect(&cxGrid1DBTableView1, &grid::GridModel::rowsChanged, this,
             &TfCurrency::followFocusedRow);
     connect(&dsMoneda, &pg::Query::currentRowChanged, this, &TfCurrency::focusCurrentRow);
-    cxGrid1 = new grid::DataGrid(cxGrid1DBTableView1, this);
+    cxGrid1 = std::make_unique<grid::DataGrid>(cxGrid1DBTableView1, this);
     cxGrid1->setObjectName(u"cxGrid1"_s);
     cxGrid1->setGridStyle(&dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress);
     cxGrid1->widenToCaptions();
@@ -122,9 +121,10 @@ void TfCurrency::settlePendingRow() {
 
 void TfCurrency::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    aging::placeAnchored(
-        {cxGrid1, {8, 33, 201, 314}, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge},
-        designedClient);
+    aging::placeAnchored({cxGrid1.get(),
+                          {8, 33, 201, 314},
+                          Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge},
+                         designedClient);
     aging::placeAnchored({Button1, {122, 353, 87, 25}, Qt::RightEdge | Qt::BottomEdge},
                          designedClient);
 }

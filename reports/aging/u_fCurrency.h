@@ -2,6 +2,7 @@
 // The currency picker: the company's currency list, editable in place, from
 // which the aging window takes its reporting currency.
 #include <QDialog>
+#include <memory>
 
 #include "data/tablesource.h"
 #include "grid/gridmodel.h"
@@ -21,13 +22,14 @@ class TfCurrency : public QDialog {
     ~TfCurrency() override;
 
     QLabel* LabelNumeForma;
-    grid::DataGrid* cxGrid1;
     QPushButton* Button1;
 
     pg::Query dsMoneda;
     TableSource dsouMoneda;
     // The grid's view; its focused row is the query's current row.
     grid::GridModel cxGrid1DBTableView1;
+    // The grid paints the view: declared after it, it goes first.
+    std::unique_ptr<grid::DataGrid> cxGrid1;
 
     // Runs each time the picker becomes visible: re-reads or opens the list.
     void FormShow();

@@ -6,12 +6,12 @@
 #include <QTest>
 
 #include "data/u_dmCon.h"
-#include "data/windowstyle.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"
 #include "tests/support/testcluster.h"
+#include "ui/windowstyle.h"
 
 namespace agingtest {
 namespace {

@@ -13,8 +13,7 @@
 
 #include "agingfixture.h"
 #include "data/u_dmCon.h"
-#include "grid/datagrid.h"
-#include "login/u_fLogin.h"
+#include "gridview/datagrid.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
@@ -100,19 +99,13 @@ TEST_F(ExportTest, EscapeStopsTheExportAndLeavesTheOlderWorkbook) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-// The login window as start-up creates it, holding the company typed at login.
+// The session as a login leaves it.
 class LoggedInExportTest : public ExportTest {
   protected:
     void SetUp() override {
         ExportTest::SetUp();
-        fLogin = new TfLogin;
-        fLogin->Edit1->setText(u"Demo & Co"_s);
         dmCon->glUser = u"ana"_s;
-    }
-    void TearDown() override {
-        delete fLogin;
-        fLogin = nullptr;
-        ExportTest::TearDown();
+        dmCon->glCompany = u"Demo & Co"_s;
     }
 };
 

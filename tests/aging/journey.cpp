@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "grid/datagrid.h"
-#include "grid/navigator.h"
+#include "gridview/datagrid.h"
+#include "gridview/navigator.h"
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "tests/xlsx/workbookreader.h"

@@ -9,7 +9,7 @@
 #include <QStringList>
 
 #include "agingfixture.h"
-#include "grid/glyphs.h"
+#include "gridview/glyphs.h"
 
 class QLineEdit;
 class QWidget;

@@ -12,8 +12,8 @@
 #include <QTreeWidget>
 
 #include "app/u_fMenuTalvor.h"
-#include "grid/datagrid.h"
-#include "grid/filterpopups.h"
+#include "gridview/datagrid.h"
+#include "gridview/filterpopups.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"

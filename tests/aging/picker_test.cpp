@@ -11,7 +11,7 @@
 #include "agingfixture.h"
 #include "core/dispatch.h"
 #include "data/u_dmCon.h"
-#include "grid/datagrid.h"
+#include "gridview/datagrid.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"

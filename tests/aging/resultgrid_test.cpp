@@ -5,8 +5,8 @@
 #include <tuple>
 
 #include "agingfixture.h"
-#include "grid/datagrid.h"
-#include "grid/navigator.h"
+#include "gridview/datagrid.h"
+#include "gridview/navigator.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 
 using namespace Qt::Literals::StringLiterals;

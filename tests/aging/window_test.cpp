@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "agingfixture.h"
-#include "grid/datagrid.h"
+#include "gridview/datagrid.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
@@ -27,7 +27,7 @@ QString focusedControl() {
         {window().cxButtonEditCurrency, u"cxButtonEditCurrency"_s},
         {window().EditExchange, u"EditExchange"_s},
         {window().Button2, u"Button2"_s},
-        {window().cxGrid1, u"cxGrid1"_s},
+        {window().cxGrid1.get(), u"cxGrid1"_s},
         {window().Button1, u"Button1"_s},
     };
     for (const auto& [control, name] : controls)

@@ -13,10 +13,10 @@
 #include "app/u_fJobwiseSummaryReport.h"
 #include "app/u_fMenuTalvor.h"
 #include "data/u_dmCon.h"
-#include "data/windowstyle.h"
 #include "login/u_fLogin.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "tests/support/fakedialogs.h"
+#include "ui/windowstyle.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include "app/startup.h"
 #include "app/u_fMenuTalvor.h"
 #include "data/u_dmCon.h"
-#include "data/windowstyle.h"
-#include "grid/datagrid.h"
+#include "gridview/datagrid.h"
 #include "login/u_fLogin.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"
 #include "tests/support/fakedialogs.h"
+#include "ui/windowstyle.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
+#include "core/errors.h"
+
 #include <gtest/gtest.h>
 
 #include "core/dialogs.h"
-#include "core/errors.h"
 
 namespace {
 
@@ -21,13 +22,15 @@ TEST(ErrorDisplayText, AppendsAFullStopAfterCharactersAbovePoint) {
         {"", ""},
     };
     for (const auto& [message, shown] : cases)
-        EXPECT_EQ(wt::errorDisplayText(wt::Error(QString::fromUtf8(message))), QString::fromUtf8(shown))
+        EXPECT_EQ(wt::errorDisplayText(wt::Error(QString::fromUtf8(message))),
+                  QString::fromUtf8(shown))
             << message;
 }
 
 TEST(ErrorDisplayText, InnermostNonEmptyInnerErrorWins) {
     auto innermost = std::make_shared<wt::Error>(QStringLiteral("disk full"));
-    auto middle = std::make_shared<wt::Error>(QStringLiteral("middle"), QStringLiteral("E"), innermost);
+    auto middle =
+        std::make_shared<wt::Error>(QStringLiteral("middle"), QStringLiteral("E"), innermost);
     EXPECT_EQ(wt::errorDisplayText(wt::Error(QStringLiteral("outer"), QStringLiteral("E"), middle)),
               QStringLiteral("disk full."));
     auto empty = std::make_shared<wt::Error>(QString());
@@ -45,7 +48,8 @@ TEST(ApplicationTitle, FromExecutableFileName) {
         {"W", "W"},
     };
     for (const auto& [path, title] : cases)
-        EXPECT_EQ(wt::applicationTitleFrom(QString::fromUtf8(path)), QString::fromUtf8(title)) << path;
+        EXPECT_EQ(wt::applicationTitleFrom(QString::fromUtf8(path)), QString::fromUtf8(title))
+            << path;
 }
 
 }  // namespace

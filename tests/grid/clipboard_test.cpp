@@ -9,9 +9,9 @@
 #include <QMimeData>
 #include <QTest>
 
-#include "data/gridstyle.h"
 #include "fixtures.h"
-#include "grid/datagrid.h"
+#include "gridview/datagrid.h"
+#include "ui/gridstyle.h"
 
 using namespace gridtest;
 

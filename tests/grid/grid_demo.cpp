@@ -5,9 +5,10 @@
 #include <QVBoxLayout>
 #include <random>
 
-#include "data/gridstyle.h"
-#include "grid/datagrid.h"
 #include "grid/memorysource.h"
+#include "gridview/datagrid.h"
+#include "ui/gridstyle.h"
+#include "ui/windowstyle.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void fill(grid::MemorySource& source) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    grid::installFontSubstitutes();
+    wt::installDesignFonts();
     QFont tahoma = grid::designFont("Tahoma", -11);
     QApplication::setFont(tahoma);
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/gridstyle.h"
+#include "ui/gridstyle.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
+#include "grid/format.h"
 
 using namespace gridtest;
 

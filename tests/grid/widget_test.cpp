@@ -19,12 +19,12 @@
 #include <functional>
 
 #include "core/errors.h"
-#include "data/gridstyle.h"
 #include "fixtures.h"
-#include "grid/datagrid.h"
-#include "grid/filterpopups.h"
-#include "grid/navigator.h"
+#include "gridview/datagrid.h"
+#include "gridview/filterpopups.h"
+#include "gridview/navigator.h"
 #include "tests/support/fakedialogs.h"
+#include "ui/gridstyle.h"
 
 using namespace gridtest;
 using grid::NavigatorButton;

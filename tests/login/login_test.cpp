@@ -17,13 +17,13 @@
 
 #include "core/dialogs.h"
 #include "data/u_dmCon.h"
-#include "data/windowstyle.h"
 #include "login/remembered_login.h"
 #include "login/u_fLogin.h"
 #include "loginobjects.h"
 #include "tests/pg/fakeserver.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/testcluster.h"
+#include "ui/windowstyle.h"
 
 namespace {
 
@@ -133,6 +133,7 @@ class LoginWindow : public ::testing::Test {
     void expectNoSession() const {
         EXPECT_FALSE(dmCon->glLoggedIn);
         EXPECT_TRUE(dmCon->glUser.isEmpty());
+        EXPECT_TRUE(dmCon->glCompany.isEmpty());
         EXPECT_TRUE(dmCon->glEuPL.isEmpty());
     }
 
@@ -257,6 +258,7 @@ TEST_F(LoginWindow, ASuccessfulLoginFillsTheSessionAndEmptiesOnlyThePassword) {
         EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'|').toStdString();
         EXPECT_TRUE(dmCon->glLoggedIn);
         EXPECT_EQ(dmCon->glUser, c.user);
+        EXPECT_EQ(dmCon->glCompany, c.company);
         EXPECT_EQ(dmCon->glEuPL, c.workPoint);
         EXPECT_EQ(dmCon->conVek.settings().database, c.database);
         EXPECT_EQ(dmCon->conVek.settings().server, QStringLiteral("127.0.0.1"));

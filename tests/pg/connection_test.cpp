@@ -7,6 +7,7 @@
 
 #include "fakeserver.h"
 #include "pg/connect.h"
+#include "pg/environment.h"
 #include "pg/hostaddress.h"
 #include "pgtest.h"
 #include "tests/support/testcluster.h"
@@ -213,6 +214,8 @@ TEST_F(ConnectionTest, NothingFromTheEnvironmentOrTheHomeFolderShapesTheConnecti
     };
     const QByteArray ownHome = qgetenv("HOME");
     for (const auto& [name, value] : hostile) qputenv(name, value.toUtf8());
+    // As the client's main() does before anything else.
+    pg::dropLibpqEnvironment();
     const QString error = errorOf([&] { EXPECT_EQ(sessionSeenByTheServer(connection()), usual); });
     qputenv("HOME", ownHome);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();

@@ -11,10 +11,11 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/dispatch.h"
-#include "format.h"
 #include "glyphs.h"
+#include "grid/format.h"
 
 namespace grid {
 
@@ -339,7 +340,7 @@ FilterRowBar::FilterRowBar(DataGrid& grid, QWidget* parent) : QWidget(parent), g
 
 QWidget* FilterRowBar::editor(int column) const {
     const auto found = editors_.find(column);
-    return found == editors_.end() ? nullptr : found->second;
+    return found == editors_.end() ? nullptr : found->second.get();
 }
 
 void FilterRowBar::apply(int column, const QVariant& value) {
@@ -419,20 +420,26 @@ void takeFocusByClickOnly(QWidget* editor) {
 
 }  // namespace
 
+FilterRowBar::~FilterRowBar() { dropEditors(); }
+
+// An editor being deleted still sends events to this filter: the map is
+// empty by then, so the filter finds no column for them.
+void FilterRowBar::dropEditors() { std::exchange(editors_, {}); }
+
 void FilterRowBar::syncColumns() {
     std::vector<FieldType> types;
     for (int column = 0; column < grid_.model().columnCount(); ++column)
         types.push_back(grid_.model().columnType(column));
     if (types == types_ && editors_.size() == types.size()) return;
     types_ = std::move(types);
-    for (auto& [column, editor] : editors_) delete editor;
-    editors_.clear();
+    dropEditors();
     lastColumn_ = -1;
     for (int column = 0; column < int(types_.size()); ++column) {
-        editors_[column] = makeEditor(column);
-        takeFocusByClickOnly(editors_[column]);
-        QWidget* proxy = editors_[column]->focusProxy();
-        (proxy ? proxy : editors_[column])->installEventFilter(this);
+        QWidget* editor = makeEditor(column);
+        editors_[column].reset(editor);
+        takeFocusByClickOnly(editor);
+        QWidget* proxy = editor->focusProxy();
+        (proxy ? proxy : editor)->installEventFilter(this);
     }
     place();
     showValues();
@@ -459,7 +466,8 @@ void FilterRowBar::place() {
 
 void FilterRowBar::showValues() {
     const GridModel& model = grid_.model();
-    for (auto& [column, editor] : editors_) {
+    for (auto& [column, owned] : editors_) {
+        QWidget* editor = owned.get();
         const QSignalBlocker blocker(editor);
         const QVariant value = model.filterValue(column);
         if (auto* check = editor->findChild<QCheckBox*>()) {
@@ -492,7 +500,7 @@ void FilterRowBar::enter(int column) {
 
 int FilterRowBar::columnOf(const QObject* part) const {
     for (const auto& [column, editor] : editors_)
-        if (editor == part || editor->isAncestorOf(qobject_cast<const QWidget*>(part)))
+        if (editor.get() == part || editor->isAncestorOf(qobject_cast<const QWidget*>(part)))
             return column;
     return -1;
 }

@@ -20,7 +20,7 @@
 #include <numeric>
 
 #include "core/dispatch.h"
-#include "format.h"
+#include "grid/format.h"
 
 namespace grid {
 

@@ -1,4 +1,4 @@
-#include "data/gridstyle.h"
+#include "ui/gridstyle.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QFrame>
 #include <map>
 
-#include "gridmodel.h"
+#include "grid/gridmodel.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "windowstyle.h"
+#include "ui/windowstyle.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -91,6 +91,20 @@ class EscapeIgnored : public QObject {
     }
 };
 
+// Maps "MS Sans Serif" and "Tahoma", where still missing, to a comparable
+// installed sans serif face.
+void installFontSubstitutes() {
+    const QStringList installed = QFontDatabase::families();
+    const QStringList candidates = {QStringLiteral("Liberation Sans"),
+                                    QStringLiteral("DejaVu Sans"), QStringLiteral("Arial")};
+    QStringList substitutes;
+    for (const QString& family : candidates)
+        if (installed.contains(family)) substitutes << family;
+    if (substitutes.isEmpty()) return;
+    for (const QString& missing : {QStringLiteral("MS Sans Serif"), QStringLiteral("Tahoma")})
+        if (!installed.contains(missing)) QFont::insertSubstitutions(missing, substitutes);
+}
+
 }  // namespace
 
 // Registering the face takes about a millisecond; it is skipped where the
@@ -103,7 +117,7 @@ void installDesignFonts(const QString& folder) {
     const QStringList families = QFontDatabase::families();
     if (families.contains(tahoma) && !families.contains(msSansSerif))
         QFont::insertSubstitution(msSansSerif, tahoma);
-    grid::installFontSubstitutes();
+    installFontSubstitutes();
 }
 
 QFont tahoma(int pixelHeight, bool bold) {

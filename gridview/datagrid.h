@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "gridmodel.h"
-#include "style.h"
+#include "grid/gridmodel.h"
+#include "grid/style.h"
 
 class QLabel;
 

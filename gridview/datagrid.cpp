@@ -16,9 +16,9 @@
 #include "core/errors.h"
 #include "core/number.h"
 #include "filterpopups.h"
-#include "format.h"
+#include "grid/format.h"
+#include "grid/navigation.h"
 #include "gridparts.h"
-#include "navigation.h"
 #include "navigator.h"
 
 namespace grid {

@@ -9,11 +9,11 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 
-#include "clipboard.h"
 #include "core/dispatch.h"
 #include "glyphs.h"
+#include "grid/clipboard.h"
+#include "grid/navigation.h"
 #include "gridparts.h"
-#include "navigation.h"
 
 namespace grid {
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "datagrid.h"
@@ -119,6 +120,7 @@ class FilterRowBar : public QWidget {
     Q_OBJECT
   public:
     FilterRowBar(DataGrid& grid, QWidget* parent);
+    ~FilterRowBar() override;
     // Editors are made once per column (by its type) and moved with the
     // columns; they are made anew when the columns change.
     void syncColumns();
@@ -137,6 +139,7 @@ class FilterRowBar : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void dropEditors();
     QWidget* makeEditor(int column);
     QWidget* makeDateEditor(int column);
     void apply(int column, const QVariant& value);
@@ -146,7 +149,7 @@ class FilterRowBar : public QWidget {
     void tabFrom(int column, QKeyEvent* key);
 
     DataGrid& grid_;
-    std::map<int, QWidget*> editors_;
+    std::map<int, std::unique_ptr<QWidget>> editors_;
     std::vector<FieldType> types_;
     int lastColumn_ = -1;
 };

@@ -1,0 +1,151 @@
+// The caches of one generation of the source's rows: the columns bound, the
+// order, the filter's verdicts, the grouping ranks and the summed values.
+#include "gridmodelimpl.h"
+
+namespace grid {
+
+using namespace detail;
+
+// Binds the columns to the source as it is now and forgets everything
+// computed from its rows before.
+void GridModel::Impl::resetCaches() {
+    caches = DataCaches();
+    caches.generation = source.generation();
+    caches.indexes.resize(size_t(source.columnCount()));
+    caches.verdicts.resize(columns.size());
+    for (const ColumnDef& column : columns)
+        caches.bound.push_back(source.indexOf(column.fieldName));
+}
+
+// One stable counting sort per key, from the last key to the first.
+void GridModel::Impl::ensurePermutation() {
+    if (caches.permutationValid) return;
+    const int rows = source.rowCount();
+    caches.permutation.resize(size_t(rows));
+    std::iota(caches.permutation.begin(), caches.permutation.end(), 0);
+    std::vector<std::uint32_t> rankOfRow(static_cast<size_t>(rows));
+    std::vector<std::int32_t> sorted(static_cast<size_t>(rows));
+    const std::vector<SortColumn> keys = sortColumns();
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        ColumnIndex& index = indexOfSource(key->sourceColumn);
+        const std::vector<std::uint32_t>& rankOfId = index.rankOfIds(locale);
+        const std::uint32_t top = index.rankCount() - 1;
+        for (int row = 0; row < rows; ++row) {
+            const std::uint32_t rank = rankOfId[index.idOfRow(row)];
+            rankOfRow[size_t(row)] = key->descending ? top - rank : rank;
+        }
+        std::vector<std::int32_t> start(size_t(index.rankCount()) + 1, 0);
+        for (std::int32_t row : caches.permutation) ++start[rankOfRow[size_t(row)] + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (std::int32_t row : caches.permutation)
+            sorted[size_t(start[rankOfRow[size_t(row)]]++)] = row;
+        caches.permutation.swap(sorted);
+    }
+    sortRanks();
+    caches.sortedSumsValid = false;
+    caches.permutationValid = true;
+}
+
+void GridModel::Impl::sortRanks() {
+    const size_t depth = grouping.size();
+    caches.sortedRanks.resize(caches.permutation.size() * depth);
+    for (size_t level = 0; level < depth; ++level) {
+        ColumnIndex& ix = index(grouping[level]);
+        const std::vector<std::uint32_t>& rankOfId = ix.rankOfIds(locale);
+        for (size_t p = 0; p < caches.permutation.size(); ++p)
+            caches.sortedRanks[p * depth + level] = rankOfId[ix.idOfRow(caches.permutation[p])];
+    }
+}
+
+void GridModel::Impl::ensureSums() {
+    if (caches.sumsValid) return;
+    std::vector<int> fields;  // the source column of each slot
+    const auto slotOf = [&](const SumItem& item) {
+        const int column = source.indexOf(item.fieldName);
+        if (column < 0) return -1;
+        const FieldType type = source.columnType(column);
+        if (type != FieldType::Float && type != FieldType::Integer) return -1;
+        const auto found = std::find(fields.begin(), fields.end(), column);
+        if (found != fields.end()) return int(found - fields.begin());
+        fields.push_back(column);
+        return int(fields.size()) - 1;
+    };
+    caches.footerSlot.clear();
+    caches.groupSlot.clear();
+    for (const SumItem& item : footerItems) caches.footerSlot.push_back(slotOf(item));
+    for (const SumItem& item : groupItems) caches.groupSlot.push_back(slotOf(item));
+    caches.sumSlots = fields.size();
+    const int rows = source.rowCount();
+    caches.rowSums.assign(size_t(rows) * caches.sumSlots, std::numeric_limits<double>::quiet_NaN());
+    for (size_t slot = 0; slot < caches.sumSlots; ++slot)
+        for (int row = 0; row < rows; ++row)
+            if (!source.isNull(row, fields[slot]))
+                caches.rowSums[size_t(row) * caches.sumSlots + slot] =
+                    source.number(row, fields[slot]);
+    caches.sumsValid = true;
+    caches.sortedSumsValid = false;
+}
+
+// Rows in source order read their blocks where they are: a copy in listed
+// order would double the sums' memory for nothing.
+void GridModel::Impl::gatherSums() {
+    if (caches.sortedSumsValid) return;
+    caches.sortedSumsValid = true;
+    if (sortColumns().empty()) {
+        caches.sortedSums = {};
+        return;
+    }
+    caches.sortedSums.resize(caches.rowSums.size());
+    for (size_t p = 0; p < caches.permutation.size(); ++p)
+        std::copy_n(caches.rowSums.begin() +
+                        std::ptrdiff_t(size_t(caches.permutation[p]) * caches.sumSlots),
+                    caches.sumSlots,
+                    caches.sortedSums.begin() + std::ptrdiff_t(p * caches.sumSlots));
+}
+
+// A row being edited or inserted stays listed until it is saved.
+int GridModel::Impl::keptRow() const {
+    const int editRow = source.editRow();
+    const bool kept =
+        source.editState() != EditState::Browse && editRow >= 0 && editRow < source.rowCount();
+    return kept ? editRow : -1;
+}
+
+void GridModel::Impl::ensurePasses() {
+    const int kept = keptRow();
+    if (caches.passesValid && caches.passesKeptRow == kept) return;
+    const int rows = source.rowCount();
+    caches.passes.assign(size_t(rows), 1);
+    for (int column = 0; column < int(columns.size()); ++column) {
+        if (!isBound(column) || !filters[size_t(column)].isActive()) continue;
+        ColumnIndex& ix = index(column);
+        auto& verdict = caches.verdicts[size_t(column)];
+        if (verdict.empty()) verdict = judge(ix, filters[size_t(column)], locale);
+        for (int row = 0; row < rows; ++row) caches.passes[size_t(row)] &= verdict[ix.idOfRow(row)];
+    }
+    if (kept >= 0) caches.passes[size_t(kept)] = 1;
+    caches.passesKeptRow = kept;
+    caches.passesValid = true;
+}
+
+// The toggled groups' value paths as rank paths of this data; a path whose
+// values are not all there names no group now.
+const std::set<std::vector<std::uint32_t>>& GridModel::Impl::toggledRanks() {
+    if (caches.toggledRanks) return *caches.toggledRanks;
+    caches.toggledRanks.emplace();
+    for (const std::vector<QVariant>& values : toggled) {
+        if (values.size() > grouping.size()) continue;
+        std::vector<std::uint32_t> path;
+        for (size_t level = 0; level < values.size(); ++level) {
+            ColumnIndex& ix = index(grouping[level]);
+            const std::vector<std::uint32_t>& rankOfId = ix.rankOfIds(locale);
+            for (std::uint32_t id = 0; id < ix.idCount() && path.size() == level; ++id)
+                if (ix.isUsed(id) && sameValue(valueOfId(ix, id), values[level]))
+                    path.push_back(rankOfId[id]);
+        }
+        if (path.size() == values.size()) caches.toggledRanks->insert(std::move(path));
+    }
+    return *caches.toggledRanks;
+}
+
+}  // namespace grid

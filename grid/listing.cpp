@@ -1,0 +1,177 @@
+// The listing: the rows that pass, their groups and sums, in listed order.
+#include "gridmodelimpl.h"
+
+namespace grid {
+
+using namespace detail;
+
+// Filters, sorts, groups and sums what is stale, lists the rows and finds the
+// focus again; true when the focus moved.
+bool GridModel::Impl::list() {
+    const bool reset = caches.generation != source.generation();
+    if (reset) resetCaches();
+    ensurePermutation();
+    ensureSums();
+    gatherSums();
+    ensurePasses();
+    buildFiltered();
+    buildGroups();
+    listRows();
+    listing.generation = caches.generation;
+    return placeFocus() || reset;
+}
+
+void GridModel::Impl::buildFiltered() {
+    listing.filtered.clear();
+    listing.filtered.reserve(caches.permutation.size());
+    for (size_t p = 0; p < caches.permutation.size(); ++p)
+        if (caches.passes[size_t(caches.permutation[p])])
+            listing.filtered.push_back(std::int32_t(p));
+}
+
+// NULLs (and NaNs, which would spoil every sum) add nothing.
+void addSums(Sum* sums, const std::vector<int>& slotOfItem, const double* values) {
+    for (size_t item = 0; item < slotOfItem.size(); ++item) {
+        const int slot = slotOfItem[item];
+        if (slot >= 0 && !std::isnan(values[slot])) sums[item].add(values[slot]);
+    }
+}
+
+// One pass over the filtered records: a new group opens wherever a level's
+// rank changes, and every record adds to the footer and its open groups.
+void GridModel::Impl::buildGroups() {
+    listing.footer.assign(footerItems.size(), Sum());
+    listing.groups.clear();
+    listing.groupSums.clear();
+    listing.firstRoot = -1;
+    listing.lastRoot = -1;
+    const size_t depth = grouping.size();
+    const size_t items = groupItems.size();
+    std::vector<int> open(depth, -1);
+    const double* listedSums =
+        caches.sortedSums.empty() ? caches.rowSums.data() : caches.sortedSums.data();
+    for (size_t i = 0; i < listing.filtered.size(); ++i) {
+        const size_t p = size_t(listing.filtered[i]);
+        const double* values = listedSums + p * caches.sumSlots;
+        const std::uint32_t* ranks = caches.sortedRanks.data() + p * depth;
+        addSums(listing.footer.data(), caches.footerSlot, values);
+        size_t changed = depth;
+        for (size_t level = 0; level < depth && changed == depth; ++level)
+            if (open[level] < 0 || listing.groups[size_t(open[level])].rank != ranks[level])
+                changed = level;
+        for (size_t level = changed; level < depth; ++level) {
+            if (open[level] >= 0) listing.groups[size_t(open[level])].end = int(i);
+            open[level] =
+                openGroup(int(level), level == 0 ? -1 : open[level - 1], ranks[level], int(i));
+        }
+        for (size_t level = 0; level < depth; ++level)
+            addSums(listing.groupSums.data() + size_t(open[level]) * items, caches.groupSlot,
+                    values);
+    }
+    for (int group : open)
+        if (group >= 0) listing.groups[size_t(group)].end = int(listing.filtered.size());
+    const std::set<std::vector<std::uint32_t>>& ranks = toggledRanks();
+    for (int g = 0; g < int(listing.groups.size()); ++g)
+        listing.groups[size_t(g)].expanded =
+            expandedByDefault != (!ranks.empty() && ranks.count(pathOf(g)) != 0);
+}
+
+int GridModel::Impl::openGroup(int level, int parent, std::uint32_t rank, int begin) {
+    const int added = int(listing.groups.size());
+    Group group;
+    group.level = level;
+    group.parent = parent;
+    group.rank = rank;
+    group.begin = begin;
+    if (parent < 0) {
+        if (listing.lastRoot >= 0) listing.groups[size_t(listing.lastRoot)].nextSibling = added;
+        if (listing.firstRoot < 0) listing.firstRoot = added;
+        listing.lastRoot = added;
+    } else {
+        Group& above = listing.groups[size_t(parent)];
+        if (above.lastChild >= 0) listing.groups[size_t(above.lastChild)].nextSibling = added;
+        if (above.firstChild < 0) above.firstChild = added;
+        above.lastChild = added;
+    }
+    listing.groups.push_back(group);
+    listing.groupSums.resize(listing.groupSums.size() + groupItems.size());
+    return added;
+}
+
+void GridModel::Impl::addRow(RowKind kind, int level, int dataRow, int group, int record) {
+    const int position = kind == RowKind::GroupFooter ? -1 : listing.nextPosition++;
+    listing.rows.push_back({kind, level, dataRow, group, position});
+    listing.recordOfRow.push_back(record);
+}
+
+void GridModel::Impl::listGroup(int g) {
+    const Group& group = listing.groups[size_t(g)];
+    addRow(RowKind::Group, group.level, -1, g, group.begin);
+    if (group.expanded) {
+        if (group.firstChild < 0) {
+            for (int i = group.begin; i < group.end; ++i)
+                addRow(RowKind::Data, int(grouping.size()),
+                       caches.permutation[size_t(listing.filtered[size_t(i)])], -1, i);
+        } else {
+            for (int child = group.firstChild; child >= 0;
+                 child = listing.groups[size_t(child)].nextSibling)
+                listGroup(child);
+        }
+    }
+    addRow(RowKind::GroupFooter, group.level, -1, g, group.begin);
+}
+
+void GridModel::Impl::listRows() {
+    listing.rows.clear();
+    listing.recordOfRow.clear();
+    listing.nextPosition = 0;
+    if (grouping.empty()) {
+        listing.rows.reserve(listing.filtered.size());
+        listing.recordOfRow.reserve(listing.filtered.size());
+        for (size_t i = 0; i < listing.filtered.size(); ++i)
+            addRow(RowKind::Data, 0, caches.permutation[size_t(listing.filtered[i])], -1, int(i));
+        return;
+    }
+    for (int root = listing.firstRoot; root >= 0; root = listing.groups[size_t(root)].nextSibling)
+        listGroup(root);
+}
+
+std::vector<std::uint32_t> GridModel::Impl::pathOf(int group) const {
+    std::vector<std::uint32_t> path;
+    for (int g = group; g >= 0; g = listing.groups[size_t(g)].parent)
+        path.push_back(listing.groups[size_t(g)].rank);
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+QVariant GridModel::Impl::valueOfGroup(int group) const {
+    const Group& g = listing.groups[size_t(group)];
+    const int firstRecord = caches.permutation[size_t(listing.filtered[size_t(g.begin)])];
+    return source.value(firstRecord, caches.bound[size_t(grouping[size_t(g.level)])]);
+}
+
+std::vector<QVariant> GridModel::Impl::valuePathOf(int group) const {
+    std::vector<QVariant> path;
+    for (int g = group; g >= 0; g = listing.groups[size_t(g)].parent)
+        path.push_back(valueOfGroup(g));
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+int GridModel::Impl::listedRowOf(int dataRow) const {
+    if (dataRow < 0) return -1;
+    for (int i = 0; i < int(listing.rows.size()); ++i)
+        if (listing.rows[size_t(i)].kind == RowKind::Data &&
+            listing.rows[size_t(i)].dataRow == dataRow)
+            return i;
+    return -1;
+}
+
+std::optional<double> GridModel::Impl::sumOf(const std::vector<SumItem>& items, const Sum* sums,
+                                             int column) const {
+    for (size_t item = 0; item < items.size(); ++item)
+        if (items[item].column == column) return sums[item].value();
+    return std::nullopt;
+}
+
+}  // namespace grid
