@@ -46,7 +46,8 @@ class StoppedSearch : public AgingTest {
     int reportQueriesRunning() const {
         return scalar(
                    u"select count(*) from pg_stat_activity where state = 'active' "
-                   u"and query like '%view_rest_mon_com_ps_rl%' and pid <> pg_backend_pid()"_s)
+                   u"and query like '%view_rest_mon_com_ps_rl%' and pid <> pg_backend_pid() "
+                   u"and datname = current_database()"_s)
             .toInt();
     }
 };

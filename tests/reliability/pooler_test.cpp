@@ -245,9 +245,11 @@ TEST_P(PooledClient, LoginSearchExportSave) {
     EXPECT_FALSE(pooler.log().contains(u"unsupported startup parameter"_s));
 }
 
-// The Search holds the parameter row until its report has read it, also
-// when the pooler hands each transaction another server connection.
-TEST_P(PooledClient, AnotherClientsSaveDuringTheSearchWaitsForItsReport) {
+// Another client's save during a Search waits for that Search's report: the
+// Search holds the parameter row until its report has read it, also when the
+// pooler hands each transaction another server connection. (The test's name
+// is short enough for both pool modes to keep databases of their own.)
+TEST_P(PooledClient, ASaveWaitsForTheReport) {
     PgBouncer pooler;
     ASSERT_NO_FATAL_FAILURE(pooler.start(QString::fromLatin1(GetParam())));
     logInThrough(pooler);
