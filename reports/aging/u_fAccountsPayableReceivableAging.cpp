@@ -422,8 +422,7 @@ void TfAccountsPayableReceivableAging::exportTo(const QString& path) {
     ExportProgress progress(shown.work(), *ProgressBarExport);
     xlsx::exportGrid(cxGrid1DBTableView1, path,
                      dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress, font(),
-                     {LabelNumeForma->text(), searchedParameters_, dmCon->glUser,
-                      dmCon->glCompany},
+                     {LabelNumeForma->text(), searchedParameters_, dmCon->glUser, dmCon->glCompany},
                      &progress);
 }
 
