@@ -36,30 +36,32 @@ ConnPtr superuserConnection(const QString& database) {
     return conn;
 }
 
-QString run(const QString& database, const QString& sql, bool wantScalar) {
-    ConnPtr conn = superuserConnection(database);
-    std::unique_ptr<PGresult, decltype(&PQclear)> result(
-        PQexec(conn.get(), sql.toUtf8().constData()), &PQclear);
+QString runOn(PGconn* conn, const QString& sql, bool wantScalar) {
+    std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn, sql.toUtf8().constData()),
+                                                         &PQclear);
     const auto status = PQresultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw std::runtime_error("superuser SQL failed: " +
-                                 std::string(PQerrorMessage(conn.get())));
+        throw std::runtime_error("superuser SQL failed: " + std::string(PQerrorMessage(conn)));
     if (!wantScalar || PQntuples(result.get()) == 0) return QString();
     return QString::fromUtf8(PQgetvalue(result.get(), 0, 0));
+}
+
+QString run(const QString& database, const QString& sql, bool wantScalar) {
+    return runOn(superuserConnection(database).get(), sql, wantScalar);
 }
 
 }  // namespace
 
 struct OtherSession::Private {
-    QString database;
     ConnPtr conn;
+    ConnPtr monitor;  // watches conn's statement in pg_stat_activity
     bool waiting = false;
 };
 
 OtherSession::OtherSession(const QString& database)
-    : d_(new Private{database, superuserConnection(database)}) {}
+    : d_(new Private{superuserConnection(database), superuserConnection(database)}) {}
 
-OtherSession::~OtherSession() { delete d_; }
+OtherSession::~OtherSession() = default;
 
 void OtherSession::start(const QString& sql) {
     PGconn* conn = d_->conn.get();
@@ -69,10 +71,11 @@ void OtherSession::start(const QString& sql) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         PQconsumeInput(conn);
         if (!PQisBusy(conn)) return;
-        d_->waiting =
-            superuserScalar(d_->database, QStringLiteral("select wait_event_type = 'Lock' from "
-                                                         "pg_stat_activity where pid = %1")
-                                              .arg(pid)) == QLatin1String("t");
+        d_->waiting = runOn(d_->monitor.get(),
+                            QStringLiteral("select wait_event_type = 'Lock' from "
+                                           "pg_stat_activity where pid = %1")
+                                .arg(pid),
+                            true) == QLatin1String("t");
         if (d_->waiting) return;
         usleep(10000);
     }

@@ -4,6 +4,7 @@
 // client's role "vek" comes in over TCP with SSL, as the client does.
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace testsupport {
 
@@ -49,7 +50,7 @@ class OtherSession {
 
   private:
     struct Private;
-    Private* d_;
+    std::unique_ptr<Private> d_;
 };
 
 // A path inside the source tree.
