@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -68,7 +69,7 @@ QVariant typedValue(FieldType type, const QString& text, const QLocale& locale) 
 DataGrid::DataGrid(GridModel& model, QWidget* parent)
     : QWidget(parent), model_(model), geometry_(std::make_unique<GridGeometry>()) {
     groupByBox_ = new GroupByBox(*this, this);
-    rows_ = new RowsView(*this);
+    rows_ = new RowsView(*this, this);
     filterBox_ = new FilterBoxBar(*this, this);
     navigator_ = new Navigator(this);
     header_ = rows_->header();
@@ -211,10 +212,19 @@ int DataGrid::focusedColumn() const {
 
 void DataGrid::setFocusedColumn(int column) {
     const int visual = geometry_->visualOf(column);
-    if (visual < 0) return;
+    if (visual >= 0) setFocusedVisual(visual);
+}
+
+void DataGrid::setFocusedVisual(int visual) {
     focusedVisual_ = visual;
     focusChanged();
 }
+
+void DataGrid::focusRows(Qt::FocusReason reason) { rows_->setFocus(reason); }
+
+void DataGrid::passKeyToRows(QKeyEvent* key) { QCoreApplication::sendEvent(rows_, key); }
+
+void DataGrid::setHorizontalOffset(int offset) { geometry_->offset = offset; }
 
 bool DataGrid::event(QEvent* event) {
     if (event->type() == QEvent::FontChange) layoutColumns();

@@ -8,6 +8,7 @@
 
 #include "grid/gridmodel.h"
 #include "grid/style.h"
+#include "gridhost.h"
 
 class QLabel;
 
@@ -23,55 +24,55 @@ class RowsView;
 class ValueFilterPopup;
 struct GridGeometry;
 
-class DataGrid : public QWidget {
+class DataGrid : public QWidget, private GridHost {
     Q_OBJECT
   public:
     explicit DataGrid(GridModel& model, QWidget* parent = nullptr);
     ~DataGrid() override;
 
-    GridModel& model() const { return model_; }
+    GridModel& model() const override { return model_; }
     // The style sheet worn (not owned); nullptr paints the grid's own look.
     void setGridStyle(const StyleSheet* sheet);
-    const StyleSheet* gridStyle() const { return sheet_; }
+    const StyleSheet* gridStyle() const override { return sheet_; }
     // An element's look: its style over the grid's font and colours.
-    Look look(StyleElement element) const;
+    Look look(StyleElement element) const override;
 
     // Whole rows take the focus (true), or single cells.
     void setWholeRowSelection(bool wholeRow);
-    bool wholeRowSelection() const { return wholeRow_; }
+    bool wholeRowSelection() const override { return wholeRow_; }
     // Down on the last row appends a row (on an editable source).
     void setAppendAllowed(bool allowed) { appendAllowed_ = allowed; }
     // The footer row with the footer sums; a grid without sums hides it.
     void setFooterVisible(bool visible);
     // The focused cell's column (index into the definitions); -1 in
     // whole-row mode.
-    int focusedColumn() const;
-    void setFocusedColumn(int column);
+    int focusedColumn() const override;
+    void setFocusedColumn(int column) override;
 
     // Actions behind the keys, the mouse and the navigator. They raise
     // wt::Error when the source refuses; event handlers run them through
     // wt::dispatch.
-    void moveFocus(int listedRow);  // saves a pending change when leaving its row
-    void moveFocusBy(int rows);
-    void insertRecord();
-    void appendRecord();
-    void deleteRecord();  // after the grid's confirmation
+    void moveFocus(int listedRow) override;  // saves a pending change when leaving its row
+    void moveFocusBy(int rows) override;
+    void insertRecord() override;
+    void appendRecord() override;
+    void deleteRecord() override;  // after the grid's confirmation
     void editRecord();
-    void postRecord();
-    void cancelRecord();
+    void postRecord() override;
+    void cancelRecord() override;
     void refresh();
     void saveBookmark();
     void gotoBookmark();
     void showFilterEditor();
-    void showValueFilter(int column);
+    void showValueFilter(int column) override;
     // Starts editing the focused cell (single-cell mode, editable source).
-    void editCell();
+    void editCell() override;
     // Puts the text of an open cell editor into its row and closes it.
-    void commitCellEditor();
+    void commitCellEditor() override;
     // The width that shows the column's caption, its values and its sums
     // whole, and the column set to it (a double click on its header's edge).
     int bestFitWidth(int column) const;
-    void fitColumn(int column);
+    void fitColumn(int column) override;
     // Widens the columns whose caption the header would cut, as where the
     // designed font is missing and its substitute is wider.
     void widenToCaptions();
@@ -100,31 +101,30 @@ class DataGrid : public QWidget {
     bool event(QEvent* event) override;
 
   private:
-    friend class GroupByBox;
-    friend class HeaderBar;
-    friend class FilterRowBar;
-    friend class FooterBar;
-    friend class FilterBoxBar;
-    friend class RowsView;
+    // What the parts ask of the grid, beyond its public face.
+    QFont gridFont() const override { return font(); }
+    const GridGeometry& geometry() const override { return *geometry_; }
+    void setHorizontalOffset(int offset) override;
+    void scrollToColumn(int visual) override;  // sideways, until the column shows
+    bool appendAllowed() const override { return appendAllowed_; }
+    bool isEditable() const override;
+    int focusedVisual() const override { return focusedVisual_; }
+    void setFocusedVisual(int visual) override;
+    void focusRows(Qt::FocusReason reason) override;
+    void passKeyToRows(QKeyEvent* key) override;
+    void toggleCheckCell(int listedRow, int column) override;
+    void pressColumn(int column, bool fromGroupBox, const QPoint& globalPos) override;
+    void dragColumn(const QPoint& globalPos) override;
+    void releaseColumn(const QPoint& globalPos, Qt::KeyboardModifiers modifiers) override;
 
-    const GridGeometry& geometry() const { return *geometry_; }
     int captionWidth(int column) const;  // the header's width that shows it whole
     void layoutColumns();
     void rowsChanged();
     void focusChanged();
-    void scrollToColumn(int visual);  // sideways, until the column shows
     void updateNavigator();
     void navigate(int button);
-    bool isEditable() const;
     void closeCellEditor();
-    void toggleCheckCell(int listedRow, int column);
     void setCellValue(int dataRow, int column, const QVariant& value);
-
-    // Header drags: a click sorts, a drag moves the column, groups it in the
-    // box, or takes it out of the grouping.
-    void pressColumn(int column, bool fromGroupBox, const QPoint& globalPos);
-    void dragColumn(const QPoint& globalPos);
-    void releaseColumn(const QPoint& globalPos, Qt::KeyboardModifiers modifiers);
 
     GridModel& model_;
     const StyleSheet* sheet_ = nullptr;

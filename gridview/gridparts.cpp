@@ -92,7 +92,7 @@ void paintRaised(QPainter& painter, const QRect& rect, const QColor& face) {
     painter.drawLine(rect.topRight(), rect.bottomRight());
 }
 
-QString captionOf(const DataGrid& grid, int column) {
+QString captionOf(const GridHost& grid, int column) {
     return grid.model().columnDef(column).caption;
 }
 
@@ -104,7 +104,7 @@ int captionWidth(const QFontMetrics& metrics, const QString& caption) {
 
 // Group-by box ---------------------------------------------------------------
 
-GroupByBox::GroupByBox(DataGrid& grid, QWidget* parent) : QWidget(parent), grid_(grid) {
+GroupByBox::GroupByBox(GridHost& grid, QWidget* parent) : QWidget(parent), grid_(grid) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -212,7 +212,7 @@ void GroupByBox::mouseReleaseEvent(QMouseEvent* event) {
 
 // Header -------------------------------------------------------------------
 
-HeaderBar::HeaderBar(DataGrid& grid, QWidget* parent) : QWidget(parent), grid_(grid) {
+HeaderBar::HeaderBar(GridHost& grid, QWidget* parent) : QWidget(parent), grid_(grid) {
     setMouseTracking(true);
 }
 
@@ -336,7 +336,7 @@ void HeaderBar::leaveEvent(QEvent*) {
 
 // Filter row ---------------------------------------------------------------
 
-FilterRowBar::FilterRowBar(DataGrid& grid, QWidget* parent) : QWidget(parent), grid_(grid) {}
+FilterRowBar::FilterRowBar(GridHost& grid, QWidget* parent) : QWidget(parent), grid_(grid) {}
 
 QWidget* FilterRowBar::editor(int column) const {
     const auto found = editors_.find(column);
@@ -366,7 +366,7 @@ QWidget* FilterRowBar::makeDateEditor(int column) {
     connect(button, &QToolButton::clicked, this, [this, text, box] {
         auto* popup = new QCalendarWidget;
         popup->setWindowFlags(Qt::Popup);
-        popup->setFont(grid_.font());  // a window of its own takes no font from the grid
+        popup->setFont(grid_.gridFont());  // a window of its own takes no font from the grid
         popup->setAttribute(Qt::WA_DeleteOnClose);
         if (const auto date = readDate(text->text(), grid_.model().locale()))
             popup->setSelectedDate(*date);
@@ -511,8 +511,8 @@ void FilterRowBar::focusCell(int visual) {
 }
 
 void FilterRowBar::backToRows() {
-    if (!grid_.wholeRow_) grid_.setFocusedColumn(lastColumn_);
-    grid_.rows_->setFocus(Qt::OtherFocusReason);
+    if (!grid_.wholeRowSelection()) grid_.setFocusedColumn(lastColumn_);
+    grid_.focusRows(Qt::OtherFocusReason);
 }
 
 void FilterRowBar::tabFrom(int column, QKeyEvent* key) {
@@ -521,8 +521,8 @@ void FilterRowBar::tabFrom(int column, QKeyEvent* key) {
     if (visual >= 0 && visual < int(grid_.geometry().spans.size())) return focusCell(visual);
     // Past the ends the key goes on from the rows, so the grid stays one
     // stop in the window's order.
-    grid_.rows_->setFocus(Qt::TabFocusReason);
-    QCoreApplication::sendEvent(grid_.rows_, key);
+    grid_.focusRows(Qt::TabFocusReason);
+    grid_.passKeyToRows(key);
 }
 
 bool FilterRowBar::eventFilter(QObject* watched, QEvent* event) {
@@ -576,7 +576,7 @@ void FilterRowBar::paintEvent(QPaintEvent*) {
 
 // Footer -------------------------------------------------------------------
 
-FooterBar::FooterBar(DataGrid& grid, QWidget* parent) : QWidget(parent), grid_(grid) {}
+FooterBar::FooterBar(GridHost& grid, QWidget* parent) : QWidget(parent), grid_(grid) {}
 
 void FooterBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -644,7 +644,7 @@ void paintSumCells(QPainter& painter, const GridGeometry& geometry, const Look& 
 
 // Filter box ---------------------------------------------------------------
 
-FilterBoxBar::FilterBoxBar(DataGrid& grid, QWidget* parent)
+FilterBoxBar::FilterBoxBar(GridHost& grid, QWidget* parent)
     : QWidget(parent), grid_(grid), clear_(new QToolButton(this)) {
     clear_->setText(QStringLiteral("\u2715"));
     clear_->setToolTip(QStringLiteral("Clear filter"));

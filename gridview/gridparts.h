@@ -1,5 +1,5 @@
 #pragma once
-// The parts a DataGrid is made of. They paint from the grid's model and
+// The parts a grid is made of. They paint from the grid's model and
 // geometry and hand every user action back to the grid.
 #include <QAbstractScrollArea>
 #include <QPointer>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "datagrid.h"
+#include "gridhost.h"
 
 class QHelpEvent;
 class QLineEdit;
@@ -69,7 +69,7 @@ void showCutSum(QWidget& widget, QHelpEvent& help, const GridGeometry& geometry,
 class GroupByBox : public QWidget {
     Q_OBJECT
   public:
-    GroupByBox(DataGrid& grid, QWidget* parent);
+    GroupByBox(GridHost& grid, QWidget* parent);
     QRect itemRect(int level) const;
     int insertionAt(const QPoint& pos) const;
     QSize sizeHint() const override;
@@ -86,13 +86,13 @@ class GroupByBox : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    DataGrid& grid_;
+    GridHost& grid_;
 };
 
 class HeaderBar : public QWidget {
     Q_OBJECT
   public:
-    HeaderBar(DataGrid& grid, QWidget* parent);
+    HeaderBar(GridHost& grid, QWidget* parent);
     QRect columnRect(int visual) const;
     QRect filterButtonRect(int visual) const;
 
@@ -109,7 +109,7 @@ class HeaderBar : public QWidget {
     int resizeEdgeAt(int x) const;  // visual index whose right edge is at x, or -1
     void paintColumn(QPainter& painter, int visual, const Look& look);
 
-    DataGrid& grid_;
+    GridHost& grid_;
     int resizing_ = -1;
     int resizeStartX_ = 0;
     int resizeStartWidth_ = 0;
@@ -119,7 +119,7 @@ class HeaderBar : public QWidget {
 class FilterRowBar : public QWidget {
     Q_OBJECT
   public:
-    FilterRowBar(DataGrid& grid, QWidget* parent);
+    FilterRowBar(GridHost& grid, QWidget* parent);
     ~FilterRowBar() override;
     // Editors are made once per column (by its type) and moved with the
     // columns; they are made anew when the columns change.
@@ -148,7 +148,7 @@ class FilterRowBar : public QWidget {
     void backToRows();
     void tabFrom(int column, QKeyEvent* key);
 
-    DataGrid& grid_;
+    GridHost& grid_;
     std::map<int, std::unique_ptr<QWidget>> editors_;
     std::vector<FieldType> types_;
     int lastColumn_ = -1;
@@ -157,20 +157,20 @@ class FilterRowBar : public QWidget {
 class FooterBar : public QWidget {
     Q_OBJECT
   public:
-    FooterBar(DataGrid& grid, QWidget* parent);
+    FooterBar(GridHost& grid, QWidget* parent);
 
   protected:
     void paintEvent(QPaintEvent*) override;
     bool event(QEvent* event) override;  // the whole sum as a tip where cut
 
   private:
-    DataGrid& grid_;
+    GridHost& grid_;
 };
 
 class FilterBoxBar : public QWidget {
     Q_OBJECT
   public:
-    FilterBoxBar(DataGrid& grid, QWidget* parent);
+    FilterBoxBar(GridHost& grid, QWidget* parent);
     void showFilter();
     QToolButton* clearButton() const { return clear_; }
 
@@ -178,7 +178,7 @@ class FilterBoxBar : public QWidget {
     void paintEvent(QPaintEvent*) override;
 
   private:
-    DataGrid& grid_;
+    GridHost& grid_;
     QToolButton* clear_;
     QString text_;
 };
@@ -188,7 +188,7 @@ class FilterBoxBar : public QWidget {
 class RowsView : public QAbstractScrollArea {
     Q_OBJECT
   public:
-    explicit RowsView(DataGrid& grid);
+    RowsView(GridHost& grid, QWidget* parent);
     HeaderBar* header() const { return header_; }
     FilterRowBar* filterRow() const { return filterRow_; }
     FooterBar* footer() const { return footer_; }
@@ -240,7 +240,7 @@ class RowsView : public QAbstractScrollArea {
     // Saves the cell editor's text into the row; false when refused.
     bool commitEditor();
 
-    DataGrid& grid_;
+    GridHost& grid_;
     HeaderBar* header_;
     FilterRowBar* filterRow_;
     FooterBar* footer_;

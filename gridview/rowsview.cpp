@@ -32,8 +32,8 @@ void paintCheck(QPainter& painter, const QRect& cell, bool checked, const QWidge
 
 }  // namespace
 
-RowsView::RowsView(DataGrid& grid)
-    : QAbstractScrollArea(&grid),
+RowsView::RowsView(GridHost& grid, QWidget* parent)
+    : QAbstractScrollArea(parent),
       grid_(grid),
       header_(new HeaderBar(grid, this)),
       filterRow_(new FilterRowBar(grid, this)),
@@ -114,7 +114,7 @@ void RowsView::resizeEvent(QResizeEvent* event) {
 }
 
 void RowsView::scrollContentsBy(int, int) {
-    grid_.geometry_->offset = horizontalScrollBar()->value();
+    grid_.setHorizontalOffset(horizontalScrollBar()->value());
     closeCellEditor();
     filterRow_->place();
     header_->update();
@@ -171,7 +171,8 @@ void RowsView::paintDataRow(QPainter& painter, int listedRow, const QRect& rect)
     for (int visual = 0; visual < int(geometry.spans.size()); ++visual) {
         const int column = geometry.spans[size_t(visual)].column;
         const QRect cell = geometry.spanRect(visual, rect.top(), rect.height());
-        const bool isSelected = focusedRow && (grid_.wholeRow_ || visual == grid_.focusedVisual_);
+        const bool isSelected =
+            focusedRow && (grid_.wholeRowSelection() || visual == grid_.focusedVisual());
         const Look& look = isSelected ? selected : plain;
         painter.fillRect(cell, look.background);
         painter.setPen(gridLine);
@@ -279,26 +280,24 @@ bool RowsView::handleGroupKey(int key) {
 }
 
 void RowsView::moveAcross(int step) {
-    if (grid_.wholeRow_) {
+    if (grid_.wholeRowSelection()) {
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() + step * 20);
         return;
     }
     const int count = int(grid_.geometry().spans.size());
-    grid_.focusedVisual_ = std::clamp(grid_.focusedVisual_ + step, 0, std::max(0, count - 1));
-    grid_.focusChanged();
+    grid_.setFocusedVisual(std::clamp(grid_.focusedVisual() + step, 0, std::max(0, count - 1)));
 }
 
 void RowsView::advanceWithEnter() {
     const int count = int(grid_.geometry().spans.size());
-    if (!grid_.wholeRow_ && grid_.focusedVisual_ + 1 < count) {
+    if (!grid_.wholeRowSelection() && grid_.focusedVisual() + 1 < count) {
         moveAcross(1);
         return;
     }
     const int before = grid_.model().focusedRow();
     grid_.moveFocusBy(1);
-    if (!grid_.wholeRow_) {
-        grid_.focusedVisual_ = 0;
-        grid_.focusChanged();
+    if (!grid_.wholeRowSelection()) {
+        grid_.setFocusedVisual(0);
     }
     // The last row has no next one to leave it for: Enter saves it in place.
     if (grid_.model().focusedRow() == before) grid_.postRecord();
@@ -308,10 +307,11 @@ void RowsView::copyFocused() {
     const GridModel& model = grid_.model();
     const int focused = model.focusedRow();
     if (focused < 0) return;
-    const bool oneCell = !grid_.wholeRow_ && model.row(focused).kind == RowKind::Data;
+    const bool oneCell = !grid_.wholeRowSelection() && model.row(focused).kind == RowKind::Data;
     const CopiedText copied =
-        oneCell ? copyCell(model, focused, grid_.focusedColumn(), grid_.sheet_, grid_.font())
-                : copyRows(model, focused, grid_.sheet_, grid_.font());
+        oneCell
+            ? copyCell(model, focused, grid_.focusedColumn(), grid_.gridStyle(), grid_.gridFont())
+            : copyRows(model, focused, grid_.gridStyle(), grid_.gridFont());
     auto* data = new QMimeData;
     data->setText(copied.text);
     data->setHtml(copied.html);
@@ -333,7 +333,7 @@ void RowsView::handleKey(QKeyEvent* event) {
                 return filterRow_->enter(grid_.focusedColumn());
             return grid_.moveFocusBy(-1);
         case Qt::Key_Down:
-            if (atLastRow && grid_.appendAllowed_ && grid_.isEditable())
+            if (atLastRow && grid_.appendAllowed() && grid_.isEditable())
                 return grid_.appendRecord();
             return grid_.moveFocusBy(1);
         case Qt::Key_PageUp:
@@ -341,10 +341,11 @@ void RowsView::handleKey(QKeyEvent* event) {
         case Qt::Key_PageDown:
             return grid_.moveFocusBy(visibleRows());
         case Qt::Key_Home:
-            if (control || grid_.wholeRow_) return grid_.moveFocus(grid::firstRow(model));
+            if (control || grid_.wholeRowSelection()) return grid_.moveFocus(grid::firstRow(model));
             return moveAcross(-int(grid_.geometry().spans.size()));
         case Qt::Key_End:
-            if (control || grid_.wholeRow_) return grid_.moveFocus(grid::lastRecordRow(model));
+            if (control || grid_.wholeRowSelection())
+                return grid_.moveFocus(grid::lastRecordRow(model));
             return moveAcross(int(grid_.geometry().spans.size()));
         case Qt::Key_Left:
             return moveAcross(-1);
@@ -363,7 +364,7 @@ void RowsView::handleKey(QKeyEvent* event) {
             if (control) return grid_.deleteRecord();
             break;
         case Qt::Key_Space:
-            if (!grid_.wholeRow_ && model.focusedDataRow() >= 0 &&
+            if (!grid_.wholeRowSelection() && model.focusedDataRow() >= 0 &&
                 model.columnType(grid_.focusedColumn()) == FieldType::Boolean)
                 return grid_.toggleCheckCell(model.focusedRow(), grid_.focusedColumn());
             break;
@@ -371,7 +372,7 @@ void RowsView::handleKey(QKeyEvent* event) {
             break;
     }
     // Typing into a cell starts its editor with what was typed.
-    if (!event->text().isEmpty() && event->text().at(0).isPrint() && !grid_.wholeRow_ &&
+    if (!event->text().isEmpty() && event->text().at(0).isPrint() && !grid_.wholeRowSelection() &&
         grid_.isEditable()) {
         grid_.editCell();
         if (cellEditor_) cellEditor_->setText(event->text());
@@ -396,9 +397,8 @@ void RowsView::handleClick(QMouseEvent* event) {
     if (model.row(row).kind == RowKind::GroupFooter) return;
     const int visual = grid_.geometry().visualAt(pos.x());
     grid_.moveFocus(row);
-    if (grid_.wholeRow_ || visual < 0) return;
-    grid_.focusedVisual_ = visual;
-    grid_.focusChanged();
+    if (grid_.wholeRowSelection() || visual < 0) return;
+    grid_.setFocusedVisual(visual);
     // One click on a check box toggles it, focused before or not.
     const int column = grid_.geometry().spans[size_t(visual)].column;
     const int focused = model.focusedRow();
@@ -414,7 +414,7 @@ void RowsView::mouseDoubleClickEvent(QMouseEvent* event) {
         if (row < 0) return;
         if (model.row(row).kind == RowKind::Group)
             return model.setExpanded(row, !model.isExpanded(row));
-        if (model.row(row).kind == RowKind::Data && !grid_.wholeRow_ &&
+        if (model.row(row).kind == RowKind::Data && !grid_.wholeRowSelection() &&
             model.columnType(grid_.focusedColumn()) != FieldType::Boolean)
             grid_.editCell();
     });
@@ -423,7 +423,7 @@ void RowsView::mouseDoubleClickEvent(QMouseEvent* event) {
 void RowsView::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setFont(grid_.font());  // a window of its own takes no font from the grid
+    menu->setFont(grid_.gridFont());  // a window of its own takes no font from the grid
     GridModel& model = grid_.model();
     wt::on(menu->addAction(QStringLiteral("Full Expand")), &QAction::triggered, this,
            [&model](bool) { model.expandAll(); });
