@@ -12,11 +12,6 @@
 namespace grid {
 namespace {
 
-bool isRightAligned(FieldType type) {
-    return type == FieldType::Integer || type == FieldType::Float || type == FieldType::Date ||
-           type == FieldType::DateTime;
-}
-
 double fontPoints(const QFont& font) {
     return font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
 }
@@ -109,7 +104,7 @@ class Copier {
         texts_.reserve(columns_.size());
         for (int column : columns_) {
             texts_.emplace_back(formatter_, model_.columnType(column));
-            cellStarts_ << (isRightAligned(model_.columnType(column))
+            cellStarts_ << ((alignmentOf(model_.columnType(column)) & Qt::AlignRight)
                                 ? QStringLiteral("<td align=\"right\">")
                                 : QStringLiteral("<td>"));
         }

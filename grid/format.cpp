@@ -6,6 +6,11 @@
 
 namespace grid {
 
+Qt::Alignment alignmentOf(FieldType type) {
+    const bool number = type == FieldType::Float || type == FieldType::Integer;
+    return (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
 QString displayDateFormat(const QLocale& locale) {
     QString format = locale.dateFormat(QLocale::ShortFormat);
     if (!format.contains(QStringLiteral("yyyy"))) format.replace(QStringLiteral("yy"), "yyyy");

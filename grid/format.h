@@ -11,6 +11,10 @@
 
 namespace grid {
 
+// Where a value stands in its cell, and in whatever copies the cells:
+// numbers at the right, everything else at the left.
+Qt::Alignment alignmentOf(FieldType type);
+
 // Empty for a null value; numbers without thousands separators.
 QString formatValue(FieldType type, const QVariant& value, const QLocale& locale);
 

@@ -51,11 +51,6 @@ int GridGeometry::insertionAt(int x) const {
     return index;
 }
 
-Qt::Alignment alignmentOf(FieldType type) {
-    const bool number = type == FieldType::Float || type == FieldType::Integer;
-    return (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-}
-
 namespace {
 
 constexpr int cellPadding = 3;

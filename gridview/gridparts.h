@@ -50,7 +50,6 @@ struct GridGeometry {
 void paintCellText(QPainter& painter, const QRect& cell, const QString& text, Qt::Alignment align);
 // The width a cell needs to show the text whole.
 int cellWidthFor(const QFontMetrics& metrics, const QString& text);
-Qt::Alignment alignmentOf(FieldType type);
 // Where a column's caption is drawn in its header rectangle, before the room
 // a sort arrow and a filter button take.
 QRect headerCaptionCell(const QRect& header, int reserved = 0);

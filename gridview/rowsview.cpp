@@ -12,6 +12,7 @@
 #include "core/dispatch.h"
 #include "glyphs.h"
 #include "grid/clipboard.h"
+#include "grid/format.h"
 #include "grid/navigation.h"
 #include "gridparts.h"
 

@@ -58,6 +58,8 @@ TEST(Copy, AGroupGivesEveryRecordOfItsCollapsedSubgroupsWithTheGroupedValuesFirs
     EXPECT_TRUE(copied.html.contains("<td>Zeta &lt;&amp;&gt; Co<br>line 2</td>"));
     EXPECT_FALSE(copied.html.contains("<&>"));
     EXPECT_TRUE(copied.html.contains("<td align=\"right\">1234.5</td>"));
+    // Dates stand at the left, as in the grid's cells.
+    EXPECT_TRUE(copied.html.contains("<td>1/15/2024</td>")) << copied.html.toStdString();
     // The header, then the even and the odd row colours of the grid.
     const qsizetype header = copied.html.indexOf("bgcolor=\"#316ac5\"");
     const qsizetype even = copied.html.indexOf("bgcolor=\"#d9eaf7\"");
