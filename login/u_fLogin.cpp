@@ -10,9 +10,9 @@
 #include "core/dialogs.h"
 #include "core/dispatch.h"
 #include "core/errors.h"
-#include "data/longwork.h"
 #include "data/u_dmCon.h"
 #include "pg/hostaddress.h"
+#include "ui/longwork.h"
 #include "ui/windowstyle.h"
 
 TfLogin* fLogin = nullptr;

@@ -17,7 +17,6 @@
 #include "core/dispatch.h"
 #include "core/errors.h"
 #include "core/number.h"
-#include "data/longwork.h"
 #include "data/u_dmCon.h"
 #include "dateedit.h"
 #include "formparts.h"
@@ -26,6 +25,7 @@
 #include "pg/transaction.h"
 #include "resultgrid.h"
 #include "u_fCurrency.h"
+#include "ui/longwork.h"
 #include "ui/windowstyle.h"
 #include "xlsx/export.h"
 

@@ -6,10 +6,10 @@
 
 #include "agingqueries.h"
 #include "core/dispatch.h"
-#include "data/longwork.h"
 #include "data/u_dmCon.h"
 #include "formparts.h"
 #include "gridview/datagrid.h"
+#include "ui/longwork.h"
 #include "ui/windowstyle.h"
 
 using namespace Qt::Literals::StringLiterals;
