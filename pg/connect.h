@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <vector>
 
-#include "connection.h"
+#include "connectionsettings.h"
 #include "hostaddress.h"
+
+struct pg_conn;
 
 namespace pg {
 

@@ -9,24 +9,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "connectionsettings.h"
+
 struct pg_conn;
 
 namespace pg {
-
-struct ConnectionSettings {
-    QString server;
-    int port = 5432;
-    QString database;
-    QString user;
-    QString password;
-    int connectTimeoutSeconds = 15;
-};
-
-// The message with stars for each occurrence of the password that stands as a
-// word of its own, so that a short password never stars part of another word.
-// A password equal to a value the message names in the open (user, database,
-// server, port) is left: the message says no more than it already does.
-QString withoutPassword(const QString& message, const ConnectionSettings& settings);
 
 class Connection {
   public:
