@@ -25,8 +25,11 @@ void ScratchCompany::TearDown() {
 std::string reportQueryText() { return aging::reportText().join(u'\n').toStdString(); }
 
 std::string reportRows() {
-    std::string text = reportQueryText();
-    return "(" + text.substr(0, text.rfind('\n')) + ") report";
+    // Appended in place: GCC 12 warns falsely (-Wrestrict) on "(" + std::string&&.
+    const std::string text = reportQueryText();
+    std::string rows = "(";
+    rows.append(text, 0, text.rfind('\n'));
+    return rows + ") report";
 }
 
 }  // namespace dbtest
