@@ -22,6 +22,7 @@
 #include "fixtures.h"
 #include "gridview/datagrid.h"
 #include "gridview/filterpopups.h"
+#include "gridview/headermenu.h"
 #include "gridview/navigator.h"
 #include "tests/support/fakedialogs.h"
 #include "ui/gridstyle.h"
@@ -588,6 +589,95 @@ TEST(Header, DoubleClickOnTheRightEdgeFitsTheColumnToItsContent) {
 
     shown.grid.model->clickSort(Currency, false);
     EXPECT_GT(fit(Currency), currency) << "a sorted column keeps room for its arrow";
+}
+
+// The menu a right click or a key opened; it is closed after one choice, as
+// a chosen item closes it.
+QMenu* openedMenu() { return const_cast<QMenu*>(shownWindow<QMenu>()); }
+
+void choose(QMenu* menu, grid::ColumnAction action) {
+    ASSERT_NE(menu, nullptr);
+    const QString text = grid::columnActionText(action);
+    QAction* found = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->text() == text) found = item;
+    ASSERT_NE(found, nullptr) << text.toStdString();
+    EXPECT_TRUE(found->isEnabled()) << text.toStdString();
+    found->trigger();
+    menu->close();
+}
+
+QMenu* rightClick(QWidget* part, const QPoint& at) {
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, part->mapToGlobal(at));
+    QApplication::sendEvent(part, &click);
+    return openedMenu();
+}
+
+QMenu* headerMenu(grid::DataGrid& grid, int column) {
+    return rightClick(grid.header(), grid.headerRect(column).center());
+}
+
+// Every column action from the header menu, and from the group-by box for a
+// grouped column.
+TEST(HeaderMenu, RightClickOffersTheColumnsActions) {
+    using grid::ColumnAction;
+    Shown shown;
+    grid::DataGrid& grid = *shown.widget;
+    grid::GridModel& model = *shown.grid.model;
+    model.setFilterValue(Partner, QStringLiteral("%a%"));
+    model.setValueFilter(Partner, std::vector<QVariant>{QStringLiteral("Gama")});
+    struct Case {
+        ColumnAction action;
+        int column;
+        std::function<bool()> done;
+    };
+    const std::vector<Case> cases = {
+        {ColumnAction::SortDescending, Value,
+         [&] { return model.sortOrder(Value) == grid::SortOrder::Descending; }},
+        {ColumnAction::SortAscending, Days,
+         [&] {
+             return model.sort().size() == 1 && model.sortOrder(Days) == grid::SortOrder::Ascending;
+         }},
+        {ColumnAction::ClearSorting, Days, [&] { return model.sort().empty(); }},
+        {ColumnAction::BestFit, Partner,
+         [&] { return model.columnDef(Partner).width == grid.bestFitWidth(Partner); }},
+        {ColumnAction::ClearFilter, Partner,
+         [&] { return !model.isFiltered() && model.recordCount() == 4; }},
+        {ColumnAction::GroupBy, Currency,
+         [&] { return model.grouping() == std::vector<int>{Currency}; }},
+        {ColumnAction::GroupBy, Partner,
+         [&] {
+             return model.grouping() == std::vector<int>{Currency, Partner};
+         }},
+    };
+    for (const Case& step : cases) {
+        choose(headerMenu(grid, step.column), step.action);
+        EXPECT_TRUE(step.done()) << grid::columnActionText(step.action).toStdString();
+    }
+    const QPoint item = grid.groupByItemRect(Currency).center();
+    choose(rightClick(grid.groupByBox(), item), ColumnAction::RemoveFromGrouping);
+    EXPECT_EQ(model.grouping(), std::vector<int>{Partner});
+    EXPECT_GE(grid.headerRect(Currency).width(), 1) << "the column is shown again";
+}
+
+// The Menu key and Shift+F10 open the rows' menu, where each column has the
+// same actions: grouping needs no mouse.
+TEST(HeaderMenu, TheMenuKeyAndShiftF10GroupFromTheKeyboard) {
+    const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys = {
+        {Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        Shown shown;
+        QTest::keyClick(shown.widget->rowsArea(), key, modifiers);
+        QMenu* menu = openedMenu();
+        ASSERT_NE(menu, nullptr) << key;
+        QMenu* currency = nullptr;
+        for (QAction* item : menu->actions())
+            if (item->menu() && item->text() == "Curr.") currency = item->menu();
+        ASSERT_NE(currency, nullptr);
+        choose(currency, grid::ColumnAction::GroupBy);
+        menu->close();
+        EXPECT_EQ(shown.grid.model->grouping(), std::vector<int>{Currency}) << key;
+    }
 }
 
 TEST(Groups, ExpandAndCollapseByKeyAndMouse) {
