@@ -16,6 +16,7 @@ class QHelpEvent;
 class QLineEdit;
 class QToolButton;
 class QCheckBox;
+class QMenu;
 
 namespace grid {
 
@@ -266,6 +267,7 @@ class RowsView : public QAbstractScrollArea {
     int editorRow_ = -1;
     int editorColumn_ = -1;
     bool committing_ = false;
+    QPointer<QMenu> menu_;  // the rows' menu while it is open
     std::uint64_t listingGeneration_ = 1;
 };
 

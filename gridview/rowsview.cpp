@@ -426,12 +426,19 @@ void RowsView::mouseDoubleClickEvent(QMouseEvent* event) {
     });
 }
 
-void RowsView::contextMenuEvent(QContextMenuEvent* event) { showMenu(event->globalPos()); }
+// The X11 platform turns the Menu key into a context menu event at the
+// mouse pointer besides the key press, others do not: both open one menu,
+// under the focused row.
+void RowsView::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Keyboard) return showMenuAtFocus();
+    showMenu(event->globalPos());
+}
 
 void RowsView::showMenu(const QPoint& globalPos) {
-    QMenu* menu = newGridMenu(grid_, this);
-    addRowsActions(*menu, grid_);
-    menu->popup(globalPos);
+    if (menu_ && menu_->isVisible()) return;
+    menu_ = newGridMenu(grid_, this);
+    addRowsActions(*menu_, grid_);
+    menu_->popup(globalPos);
 }
 
 // From the keyboard the menu opens under the focused row's first cell.

@@ -680,6 +680,27 @@ TEST(HeaderMenu, TheMenuKeyAndShiftF10GroupFromTheKeyboard) {
     }
 }
 
+// X11 sends the Menu key's press and a context menu event at the mouse
+// pointer: one menu opens, under the focused row, wherever the pointer is.
+TEST(HeaderMenu, TheMenuKeyOpensOneMenuUnderTheFocusedRow) {
+    Shown shown;
+    QWidget* rows = shown.widget->rowsArea();
+    QTest::keyClick(rows, Qt::Key_Menu);
+    const QPoint farAway = rows->mapToGlobal(QPoint(600, 300));
+    QContextMenuEvent fromKey(QContextMenuEvent::Keyboard, rows->mapFromGlobal(farAway), farAway);
+    QApplication::sendEvent(rows, &fromKey);
+    int menus = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QMenu*>(window) && window->isVisible()) ++menus;
+    EXPECT_EQ(menus, 1);
+    QMenu* menu = openedMenu();
+    ASSERT_NE(menu, nullptr);
+    const QRect focusedRow = shown.widget->cellRect(0, Partner);
+    EXPECT_EQ(menu->pos().y(), rows->mapToGlobal(focusedRow.bottomLeft()).y());
+    EXPECT_LT(menu->pos().x(), rows->mapToGlobal(focusedRow.bottomRight()).x());
+    menu->close();
+}
+
 TEST(Groups, ExpandAndCollapseByKeyAndMouse) {
     Shown shown;
     grid::GridModel& model = *shown.grid.model;
