@@ -28,15 +28,6 @@ using namespace gridtest;
 
 namespace {
 
-std::vector<std::vector<QVariant>> documents() {
-    return {
-        {"Alfa SRL", day(2024, 1, 1), 100.0, 1, "EUR", true},
-        {"Beta SA", day(2024, 1, 2), 20.0, 2, "LEI", false},
-        {"alfa trans", day(2024, 1, 3), 3.0, 3, "LEI", true},
-        {"Gama", day(2024, 1, 4), 0.5, 4, "EUR", false},
-    };
-}
-
 // The events the grid sends, kept while a test runs.
 std::vector<std::pair<QAccessible::Event, QString>> sent;
 
@@ -46,7 +37,7 @@ void keepEvent(QAccessibleEvent* event) {
 }
 
 struct Read {
-    Read() : grid(documents()) {
+    Read() : grid(fourDocuments()) {
         if (qgetenv("WTALVOR_TEST_ACCESSIBILITY") == "bridge") {
             EXPECT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000))
                 << "the accessibility bridge did not come up";

@@ -42,18 +42,9 @@ class AnsweringDialogs : public testsupport::FakeDialogs {
     }
 };
 
-std::vector<std::vector<QVariant>> documents() {
-    return {
-        {"Alfa SRL", day(2024, 1, 1), 100.0, 1, "EUR", true},
-        {"Beta SA", day(2024, 1, 2), 20.0, 2, "LEI", false},
-        {"alfa trans", day(2024, 1, 3), 3.0, 3, "LEI", true},
-        {"Gama", day(2024, 1, 4), 0.5, 4, "EUR", false},
-    };
-}
-
 struct Shown {
     explicit Shown(bool editable = false,
-                   const std::vector<std::vector<QVariant>>& rows = documents())
+                   const std::vector<std::vector<QVariant>>& rows = fourDocuments())
         : grid(rows) {
         grid.source->setReadOnly(!editable);
         grid.model->setFooterSums({{"val", Value}});
@@ -565,7 +556,7 @@ TEST(Sums, ACutSumShowsWholeOnHoverUntilItsColumnIsFitted) {
 // a sum, whichever is widest.
 TEST(Header, DoubleClickOnTheRightEdgeFitsTheColumnToItsContent) {
     const QString longName = QStringLiteral("Agrozootehnica Baraganului Ialomita SRL");
-    std::vector<std::vector<QVariant>> rows = documents();
+    std::vector<std::vector<QVariant>> rows = fourDocuments();
     rows.push_back({longName, day(2024, 1, 5), 1.0, 5, "EUR", true});
     Shown shown(false, rows);
     grid::DataGrid& grid = *shown.widget;
