@@ -274,9 +274,11 @@ class Bench:
         samples = {"off": [], "on": []}
         for run in range(self.args.runs + 1):
             for mode in samples:
-                load = run_json(self.in_accessibility_session(
+                output = run_process(self.in_accessibility_session(
                     [self.program("wt_bench"), "grid-load", database, mode]),
-                    self.accessibility_env(mode))
+                    self.accessibility_env(mode))[2]
+                # The session's registry daemon writes a line of its own.
+                load = json.loads(output.splitlines()[-1])
                 if load["accessible"] != (mode == "on"):
                     raise Failed(f"the bridge was {'off' if mode == 'on' else 'on'} in the {mode} run")
                 if run > 0:
