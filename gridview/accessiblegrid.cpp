@@ -50,7 +50,9 @@ class CellCache {
 
 enum class CellPlace : std::uint8_t { Header, Rows, Footer };
 
-class CellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class CellAccessible : public QAccessibleInterface,
+                       public QAccessibleTableCellInterface,
+                       public QAccessibleActionInterface {
   public:
     CellAccessible(RowsView* view, CellPlace place, int row, int visual)
         : view_(view), place_(place), row_(row), visual_(visual) {}
@@ -77,10 +79,19 @@ class CellAccessible : public QAccessibleInterface, public QAccessibleTableCellI
     QAccessible::Role role() const override;
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
         return type == QAccessible::TableCellInterface && place_ == CellPlace::Rows
                    ? static_cast<QAccessibleTableCellInterface*>(this)
                    : nullptr;
     }
+
+    // What a reader can do with a cell, as the keys and the mouse do: a
+    // header sorts (a click), a group row's caption expands or collapses
+    // it, a row's cell takes the focus.
+    QStringList actionNames() const override;
+    void doAction(const QString& name) override;
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     bool isSelected() const override;
     QList<QAccessibleInterface*> columnHeaderCells() const override;
@@ -170,6 +181,28 @@ bool CellAccessible::isFocused() const {
     if (!isSelected() || !view_->hasFocus()) return false;
     const bool oneCell = !view_->grid().wholeRowSelection() && !isGroupRow();
     return visual_ == (oneCell ? view_->grid().focusedVisual() : 0);
+}
+
+QStringList CellAccessible::actionNames() const {
+    if (!isValid() || place_ == CellPlace::Footer) return {};
+    if (place_ == CellPlace::Header) return {pressAction()};
+    if (isGroupRow() && visual_ == 0) return {toggleAction(), setFocusAction()};
+    return kind() == RowKind::GroupFooter ? QStringList() : QStringList{setFocusAction()};
+}
+
+void CellAccessible::doAction(const QString& name) {
+    if (!actionNames().contains(name)) return;
+    GridHost& grid = view_->grid();
+    const int row = row_;
+    const int visual = visual_;
+    wt::dispatch([&] {
+        if (name == pressAction()) return grid.model().clickSort(column(), false);
+        if (name == toggleAction())
+            return grid.model().setExpanded(row, !grid.model().isExpanded(row));
+        grid.moveFocus(row);
+        if (!grid.wholeRowSelection()) grid.setFocusedVisual(visual);
+        grid.focusRows(Qt::OtherFocusReason);
+    });
 }
 
 QAccessible::State CellAccessible::state() const {

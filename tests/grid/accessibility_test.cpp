@@ -140,6 +140,33 @@ TEST(Accessible, GroupRowsAreExpandableAndGroupFootersCarryTheSums) {
     EXPECT_EQ(read.cell(1, 0), "Alfa SRL");
 }
 
+// A reader acts on the cells as the keys and the mouse do.
+TEST(Accessible, CellsActAsTheirClicks) {
+    Read read;
+    grid::GridModel& model = *read.grid.model;
+    QAccessibleTableInterface* table = read.table()->tableInterface();
+    const auto act = [&](QAccessibleInterface* cell, const QString& action) {
+        ASSERT_NE(cell->actionInterface(), nullptr);
+        ASSERT_TRUE(cell->actionInterface()->actionNames().contains(action))
+            << action.toStdString();
+        cell->actionInterface()->doAction(action);
+    };
+    const auto header = [&](int column) {
+        return table->cellAt(0, column)->tableCellInterface()->columnHeaderCells().front();
+    };
+    act(header(Value), QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model.sortOrder(Value), grid::SortOrder::Ascending);
+    act(table->cellAt(2, 0), QAccessibleActionInterface::setFocusAction());
+    EXPECT_EQ(model.focusedRow(), 2);
+
+    model.setGrouping({Currency});
+    act(table->cellAt(2, 0), QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(model.isExpanded(2));
+    EXPECT_EQ(read.cell(3, 0), "alfa trans") << "LEI's documents sorted by Value";
+    EXPECT_TRUE(table->cellAt(5, 0)->actionInterface()->actionNames().isEmpty())
+        << "a group footer takes no action";
+}
+
 // The filter row's cells are editable texts named after their columns: a
 // reader that types into one filters the rows.
 TEST(Accessible, FilterRowCellsAreEditableTextsNamedAfterTheirColumns) {
