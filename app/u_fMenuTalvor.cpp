@@ -81,6 +81,12 @@ void TfMenuTalvor::buildPanels() {
     Label1->setForegroundRole(QPalette::Highlight);
     fill(PanelVersion, Label1, Qt::AlignRight);
     fill(PanelMenu, TreeView1);
+    // Names a listener understands; the window titles are the forms' names.
+    setAccessibleName(QStringLiteral("wTalvor main window"));
+    PanelLogin->setAccessibleName(QStringLiteral("Login panel"));
+    PanelVersion->setAccessibleName(QStringLiteral("Version"));
+    PanelMenu->setAccessibleName(QStringLiteral("Menu panel"));
+    TreeView1->setAccessibleName(QStringLiteral("Reports"));
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -256,6 +256,7 @@ class Bench:
             self.measure_load(size, "view", runs, runs, False)
         self.results["sizes"][size["name"]] = dict(size, rows=rows, textBytes=text)
         self.measure_grid(size)
+        self.measure_grid_load(size)
 
     # Grid ------------------------------------------------------------------
 
@@ -264,6 +265,44 @@ class Bench:
                             str(self.args.runs)], self.env)
         for operation in ("filter", "group", "sort"):
             self.record(f"{operation} wTalvor {size['name']}", step_figures(timings[operation]))
+
+    def measure_grid_load(self, size):
+        """The load into the shown grid widget with a screen reader listening
+        through Qt's accessibility and without: a fresh process each, the two
+        alternating so that both see the same machine."""
+        database = self.database(size, "plain")
+        samples = {"off": [], "on": []}
+        for run in range(self.args.runs + 1):
+            for mode in samples:
+                output = run_process(self.in_accessibility_session(
+                    [self.program("wt_bench"), "grid-load", database, mode]),
+                    self.accessibility_env(mode))[2]
+                # The session's registry daemon writes a line of its own.
+                load = json.loads(output.splitlines()[-1])
+                if load["accessible"] != (mode == "on"):
+                    raise Failed(f"the bridge was {'off' if mode == 'on' else 'on'} in the {mode} run")
+                if run > 0:
+                    samples[mode].append(load["seconds"])
+        for mode, seconds in samples.items():
+            self.record(f"load grid accessibility {mode} {size['name']}", figure(seconds, 1))
+
+    @staticmethod
+    def in_accessibility_session(argv):
+        """argv in a D-Bus session of its own whose accessibility bus runs:
+        Qt's bridge looks for the bus, it does not start it."""
+        start_bus = ("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+                     "org.a11y.Bus.GetAddress >/dev/null && exec \"$@\"")
+        return ["dbus-run-session", "--", "sh", "-c", start_bus, "sh", *argv]
+
+    def accessibility_env(self, mode):
+        """On the X server of the start-up figure; the bridge on or off."""
+        env = dict(self.env)
+        if env.get("DISPLAY"):
+            env["QT_QPA_PLATFORM"] = "xcb"
+        env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        if mode == "on":
+            env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        return env
 
     # Export ----------------------------------------------------------------
 

@@ -19,6 +19,9 @@ FIGURE_NAMES = {
     "memory copy": "Memory: peak resident of psql `\\copy`",
     "memory psql": "Memory: peak resident of psql `-A -t`",
     "memory pandas": "Memory: peak added by pandas `read_sql`",
+    "load grid accessibility off": "Load into the shown grid widget, no screen reader (wTalvor)",
+    "load grid accessibility on": "Load into the shown grid widget, a reader listening through "
+                                  "Qt's accessibility (wTalvor)",
     "filter wTalvor": "Filter row under \"Partner\" (wTalvor)",
     "filter pandas": "Filter on partener and sums (pandas)",
     "group wTalvor": "Grouping with group sums (wTalvor)",
@@ -144,6 +147,9 @@ def targets(results):
          ratio(memory * 1024 if memory else None, text), 1.0, "≤"),
     ]
     rows += grid_targets(results, big)
+    rows.append(("Load with a screen reader ≤ 1.05 × without", big, ratio(
+        median(results, f"load grid accessibility on {big}"),
+        median(results, f"load grid accessibility off {big}")), 1.05, "≤"))
     rows += [
         ("Export ≤ 1.5 × raw libxlsxwriter", results["exportSize"],
          ratio(export, median(results, "export raw constant")), 1.5, "≤"),

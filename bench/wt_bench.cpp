@@ -3,6 +3,8 @@
 //   wt_bench query                    the report query's text
 //   wt_bench layout                   the grid's columns, grouping and sums
 //   wt_bench load DB                  one load with the memory it adds
+//   wt_bench grid-load DB on|off      one load into the shown grid widget,
+//                                     with Qt's accessibility active or not
 //   wt_bench grid DB RUNS             filter keystrokes, grouping, sorting
 //   wt_bench export DB FILE RUNS      the export of the grouped grid
 //   wt_bench export-e2e DB FILE       query to file in one go
@@ -11,6 +13,7 @@
 // The first of RUNS+1 repetitions is the warm-up; it is reported as such.
 #include <libpq-fe.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -19,6 +22,7 @@
 #include <QLocale>
 #include <QTextStream>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -28,6 +32,7 @@
 #include "bench/reportsession.h"
 #include "core/errors.h"
 #include "grid/clipboard.h"
+#include "gridview/datagrid.h"
 #include "pg/fetch.h"
 #include "pg/transaction.h"
 #include "reports/aging/agingqueries.h"
@@ -140,6 +145,56 @@ void loadCommand(const QString& database) {
            {QStringLiteral("peakKb"), after.peakKb},
            {QStringLiteral("rssAfterKb"), after.residentKb},
            {QStringLiteral("tableBytes"), qint64(session.query().table().memoryBytes())}});
+}
+
+// A reader listening, as the AT-SPI bridge does: every event's object is
+// resolved and asked for its name.
+std::int64_t eventsRead = 0;
+
+void readEvent(QAccessibleEvent* event) {
+    if (QAccessibleInterface* target = event->accessibleInterface()) {
+        target->text(QAccessible::Name);
+        ++eventsRead;
+    }
+}
+
+// Qt's bridge to AT-SPI comes up once the accessibility bus answers; the
+// platform must have one (xcb in a D-Bus session whose accessibility bus
+// runs, QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1).
+void awaitAccessibility() {
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    while (!QAccessible::isActive() && Clock::now() < deadline)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!QAccessible::isActive())
+        throw wt::Error(QStringLiteral("no accessibility bridge came up"));
+}
+
+// The Search's report step into the aging window's grid, shown at its
+// designed size, painted once after the load, with a reader listening
+// through Qt's accessibility or without one.
+void gridLoadCommand(const QString& database, bool accessible) {
+    bench::ReportSession session(database);
+    session.connect();
+    if (accessible) {
+        awaitAccessibility();
+        QAccessible::installUpdateHandler(readEvent);
+    }
+    const TcxStyleRepository style;
+    grid::DataGrid grid(session.model());
+    grid.setGridStyle(&style.GridTableViewStyleSheetDevExpress);
+    grid.resize(1084, 531);
+    grid.show();
+    grid.setFocus();
+    QApplication::processEvents();
+    const double seconds = secondsOf([&] {
+        session.load();
+        grid.repaint();
+        QApplication::processEvents();
+    });
+    print({{QStringLiteral("rows"), session.query().rowCount()},
+           {QStringLiteral("accessible"), QAccessible::isActive()},
+           {QStringLiteral("eventsRead"), qint64(eventsRead)},
+           {QStringLiteral("seconds"), seconds}});
 }
 
 void gridCommand(const QString& database, int runs) {
@@ -279,7 +334,8 @@ void layoutCommand() {
 
 int usage() {
     std::fputs(
-        "usage: wt_bench query | layout | load DB | grid DB RUNS | export DB FILE RUNS |"
+        "usage: wt_bench query | layout | load DB | grid-load DB on|off | grid DB RUNS |"
+        " export DB FILE RUNS |"
         " export-e2e DB FILE | copy DB RUNS\n",
         stderr);
     return 2;
@@ -295,6 +351,8 @@ const std::vector<Command> commands = {
     {"query", 0, [](const QStringList&) { queryCommand(); }},
     {"layout", 0, [](const QStringList&) { layoutCommand(); }},
     {"load", 1, [](const QStringList& a) { loadCommand(a[0]); }},
+    {"grid-load", 2,
+     [](const QStringList& a) { gridLoadCommand(a[0], a[1] == QLatin1String("on")); }},
     {"grid", 2, [](const QStringList& a) { gridCommand(a[0], a[1].toInt()); }},
     {"export", 3, [](const QStringList& a) { exportCommand(a[0], a[1], a[2].toInt()); }},
     {"export-e2e", 2, [](const QStringList& a) { exportEndToEndCommand(a[0], a[1]); }},

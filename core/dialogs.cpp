@@ -17,6 +17,8 @@ QWidget* activeOwner() { return QApplication::activeWindow(); }
 // fit, and asks the window manager for a close button only, as message
 // boxes have (openbox still shows its own minimise and maximise).
 int showBox(QMessageBox& box) {
+    // A screen reader reads the box by its title and its text.
+    box.setAccessibleDescription(box.text());
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowCloseButtonHint);
     auto* grid = qobject_cast<QGridLayout*>(box.layout());

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "accessiblegrid.h"
 #include "core/dialogs.h"
 #include "core/dispatch.h"
 #include "core/errors.h"
@@ -68,6 +69,7 @@ QVariant typedValue(FieldType type, const QString& text, const QLocale& locale) 
 
 DataGrid::DataGrid(GridModel& model, QWidget* parent)
     : QWidget(parent), model_(model), geometry_(std::make_unique<GridGeometry>()) {
+    installGridAccessibility();
     groupByBox_ = new GroupByBox(*this, this);
     rows_ = new RowsView(*this, this);
     filterBox_ = new FilterBoxBar(*this, this);
@@ -254,6 +256,8 @@ void DataGrid::layoutColumns() {
     filterRow_->syncColumns();
     focusedVisual_ = std::clamp(focusedVisual_, 0, std::max(0, int(geometry.spans.size()) - 1));
     rows_->placeParts();
+    rows_->listingChanged();
+    groupByBox_->describe();
     groupByBox_->updateGeometry();
     groupByBox_->update();
     header_->update();
@@ -264,10 +268,12 @@ void DataGrid::layoutColumns() {
 void DataGrid::rowsChanged() {
     filterRow_->syncColumns();
     rows_->updateScrollBars();
+    rows_->listingChanged();
     rows_->viewport()->update();
     footer_->update();
     filterBox_->showFilter();
     updateNavigator();
+    rows_->announceFocus();
 }
 
 void DataGrid::focusChanged() {
@@ -275,6 +281,7 @@ void DataGrid::focusChanged() {
     if (focusedColumn() >= 0) scrollToColumn(focusedVisual_);
     rows_->viewport()->update();
     updateNavigator();
+    rows_->announceFocus();
 }
 
 void DataGrid::scrollToColumn(int visual) {

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -16,6 +18,7 @@
 #include "core/dispatch.h"
 #include "glyphs.h"
 #include "grid/format.h"
+#include "headermenu.h"
 
 namespace grid {
 
@@ -101,6 +104,16 @@ int captionWidth(const QFontMetrics& metrics, const QString& caption) {
 
 GroupByBox::GroupByBox(GridHost& grid, QWidget* parent) : QWidget(parent), grid_(grid) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Group by box"));
+    describe();
+}
+
+void GroupByBox::describe() {
+    QStringList captions;
+    for (int column : grid_.model().grouping()) captions << captionOf(grid_, column);
+    setAccessibleDescription(captions.isEmpty() ? hint()
+                                                : QStringLiteral("Grouped by ") +
+                                                      captions.join(QStringLiteral(", ")));
 }
 
 QRect GroupByBox::itemRect(int level) const {
@@ -203,6 +216,23 @@ void GroupByBox::mouseMoveEvent(QMouseEvent* event) {
 void GroupByBox::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         grid_.releaseColumn(event->globalPosition().toPoint(), event->modifiers());
+}
+
+namespace {
+
+void showColumnMenu(GridHost& grid, QWidget* part, int column, const QPoint& globalPos) {
+    QMenu* menu = newGridMenu(grid, part);
+    addColumnActions(*menu, grid, column);
+    menu->popup(globalPos);
+}
+
+}  // namespace
+
+void GroupByBox::contextMenuEvent(QContextMenuEvent* event) {
+    for (int level = 0; level < grid_.model().levelCount(); ++level)
+        if (itemRect(level).contains(event->pos()))
+            return showColumnMenu(grid_, this, grid_.model().grouping()[size_t(level)],
+                                  event->globalPos());
 }
 
 // Header -------------------------------------------------------------------
@@ -329,9 +359,18 @@ void HeaderBar::leaveEvent(QEvent*) {
     update();
 }
 
+void HeaderBar::contextMenuEvent(QContextMenuEvent* event) {
+    const int visual = grid_.geometry().visualAt(event->pos().x());
+    if (visual >= 0)
+        showColumnMenu(grid_, this, grid_.geometry().spans[size_t(visual)].column,
+                       event->globalPos());
+}
+
 // Filter row ---------------------------------------------------------------
 
-FilterRowBar::FilterRowBar(GridHost& grid, QWidget* parent) : QWidget(parent), grid_(grid) {}
+FilterRowBar::FilterRowBar(GridHost& grid, QWidget* parent) : QWidget(parent), grid_(grid) {
+    setAccessibleName(QStringLiteral("Filter row"));
+}
 
 QWidget* FilterRowBar::editor(int column) const {
     const auto found = editors_.find(column);
@@ -404,6 +443,14 @@ QWidget* FilterRowBar::makeEditor(int column) {
 
 namespace {
 
+// A cell reads as its column's caption, and so do the fields inside it.
+void nameAfterColumn(QWidget* editor, const QString& caption) {
+    editor->setAccessibleName(caption);
+    for (QWidget* part : editor->findChildren<QWidget*>())
+        part->setAccessibleName(
+            qobject_cast<QToolButton*>(part) ? caption + QStringLiteral(" calendar") : caption);
+}
+
 // The grid is one stop in its window's Tab order: a filter-row cell takes
 // the focus by a click.
 void takeFocusByClickOnly(QWidget* editor) {
@@ -425,7 +472,7 @@ void FilterRowBar::syncColumns() {
     std::vector<FieldType> types;
     for (int column = 0; column < grid_.model().columnCount(); ++column)
         types.push_back(grid_.model().columnType(column));
-    if (types == types_ && editors_.size() == types.size()) return;
+    if (types == types_ && editors_.size() == types.size()) return nameEditors();
     types_ = std::move(types);
     dropEditors();
     lastColumn_ = -1;
@@ -436,8 +483,14 @@ void FilterRowBar::syncColumns() {
         QWidget* proxy = editor->focusProxy();
         (proxy ? proxy : editor)->installEventFilter(this);
     }
+    nameEditors();
     place();
     showValues();
+}
+
+void FilterRowBar::nameEditors() {
+    for (auto& [column, editor] : editors_)
+        nameAfterColumn(editor.get(), grid_.model().columnDef(column).caption);
 }
 
 void FilterRowBar::place() {
@@ -643,6 +696,8 @@ FilterBoxBar::FilterBoxBar(GridHost& grid, QWidget* parent)
     : QWidget(parent), grid_(grid), clear_(new QToolButton(this)) {
     clear_->setText(QStringLiteral("\u2715"));
     clear_->setToolTip(QStringLiteral("Clear filter"));
+    clear_->setAccessibleName(clear_->toolTip());
+    setAccessibleName(QStringLiteral("Filter box"));
     clear_->setAutoRaise(true);
     clear_->setFocusPolicy(Qt::NoFocus);
     auto* layout = new QHBoxLayout(this);
@@ -655,6 +710,7 @@ FilterBoxBar::FilterBoxBar(GridHost& grid, QWidget* parent)
 
 void FilterBoxBar::showFilter() {
     text_ = grid_.model().filterDescription();
+    setAccessibleDescription(text_);
     setVisible(!text_.isEmpty());
     update();
 }

@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@ class QHelpEvent;
 class QLineEdit;
 class QToolButton;
 class QCheckBox;
+class QMenu;
 
 namespace grid {
 
@@ -76,6 +78,8 @@ class GroupByBox : public QWidget {
     static QString hint();
     QRect hintRect() const;
     QString shownHint() const;
+    // What the box holds, for readers: the hint, or the grouped columns.
+    void describe();
 
   protected:
     bool event(QEvent* event) override;
@@ -83,6 +87,8 @@ class GroupByBox : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // A right click on an item: the header menu of its column.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     GridHost& grid_;
@@ -103,6 +109,8 @@ class HeaderBar : public QWidget {
     // On a column's right edge: fits the column to its content.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent*) override;
+    // A right click on a column: its header menu.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     int resizeEdgeAt(int x) const;  // visual index whose right edge is at x, or -1
@@ -139,6 +147,7 @@ class FilterRowBar : public QWidget {
 
   private:
     void dropEditors();
+    void nameEditors();
     QWidget* makeEditor(int column);
     QWidget* makeDateEditor(int column);
     void apply(int column, const QVariant& value);
@@ -188,6 +197,7 @@ class RowsView : public QAbstractScrollArea {
     Q_OBJECT
   public:
     RowsView(GridHost& grid, QWidget* parent);
+    GridHost& grid() const { return grid_; }
     HeaderBar* header() const { return header_; }
     FilterRowBar* filterRow() const { return filterRow_; }
     FooterBar* footer() const { return footer_; }
@@ -207,6 +217,13 @@ class RowsView : public QAbstractScrollArea {
     int editorRow() const { return editorRow_; }
     int editorColumn() const { return editorColumn_; }
 
+    // Accessibility (accessiblegrid): the listing's generation, which the
+    // cells made for readers are tied to, moved on with the rows or the
+    // columns; and the focused cell told to readers.
+    std::uint64_t listingGeneration() const { return listingGeneration_; }
+    void listingChanged();
+    void announceFocus();
+
   protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
@@ -215,6 +232,7 @@ class RowsView : public QAbstractScrollArea {
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Right click, the Menu key and Shift+F10: the rows' menu.
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
@@ -224,6 +242,8 @@ class RowsView : public QAbstractScrollArea {
     // Ctrl+C, Ctrl+Insert: the focused row, a group's rows, or in
     // single-cell mode the focused cell, as text and HTML.
     void copyFocused();
+    void showMenu(const QPoint& globalPos);
+    void showMenuAtFocus();
     void paintRow(QPainter& painter, int listedRow);
     void paintDataRow(QPainter& painter, int listedRow, const QRect& rect);
     void paintGroupRow(QPainter& painter, int listedRow, const QRect& rect);
@@ -247,6 +267,8 @@ class RowsView : public QAbstractScrollArea {
     int editorRow_ = -1;
     int editorColumn_ = -1;
     bool committing_ = false;
+    QPointer<QMenu> menu_;  // the rows' menu while it is open
+    std::uint64_t listingGeneration_ = 1;
 };
 
 }  // namespace grid

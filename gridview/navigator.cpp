@@ -86,6 +86,7 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
         button->setIcon(navigatorIcon(which));
         button->setIconSize(QSize(16, 16));
         button->setToolTip(hintOf(which));
+        button->setAccessibleName(hintOf(which));
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedSize(buttonSize);
@@ -93,6 +94,8 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
         buttons_[size_t(i)] = button;
     }
     info_ = new QLabel(this);
+    info_->setAccessibleDescription(QStringLiteral("Focused record of the records listed"));
+    setAccessibleName(QStringLiteral("Navigator"));
     info_->setContentsMargins(8, 0, 8, 0);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

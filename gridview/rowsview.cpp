@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QHelpEvent>
@@ -9,12 +10,14 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 
+#include "accessiblegrid.h"
 #include "core/dispatch.h"
 #include "glyphs.h"
 #include "grid/clipboard.h"
 #include "grid/format.h"
 #include "grid/navigation.h"
 #include "gridparts.h"
+#include "headermenu.h"
 
 namespace grid {
 
@@ -327,6 +330,8 @@ void RowsView::handleKey(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy) || (control && key == Qt::Key_Insert))
         return copyFocused();
     if (handleGroupKey(key)) return;
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier))
+        return showMenuAtFocus();
     const bool atLastRow = model.focusedRow() >= model.rowCount() - 1;
     switch (key) {
         case Qt::Key_Up:
@@ -421,20 +426,62 @@ void RowsView::mouseDoubleClickEvent(QMouseEvent* event) {
     });
 }
 
+// The X11 platform turns the Menu key into a context menu event at the
+// mouse pointer besides the key press, others do not: both open one menu,
+// under the focused row.
 void RowsView::contextMenuEvent(QContextMenuEvent* event) {
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setFont(grid_.gridFont());  // a window of its own takes no font from the grid
-    GridModel& model = grid_.model();
-    wt::on(menu->addAction(QStringLiteral("Full Expand")), &QAction::triggered, this,
-           [&model](bool) { model.expandAll(); });
-    wt::on(menu->addAction(QStringLiteral("Full Collapse")), &QAction::triggered, this,
-           [&model](bool) { model.collapseAll(); });
-    menu->popup(event->globalPos());
+    if (event->reason() == QContextMenuEvent::Keyboard) return showMenuAtFocus();
+    showMenu(event->globalPos());
 }
 
-void RowsView::focusInEvent(QFocusEvent*) { viewport()->update(); }
+void RowsView::showMenu(const QPoint& globalPos) {
+    if (menu_ && menu_->isVisible()) return;
+    menu_ = newGridMenu(grid_, this);
+    addRowsActions(*menu_, grid_);
+    menu_->popup(globalPos);
+}
+
+// From the keyboard the menu opens under the focused row's first cell.
+void RowsView::showMenuAtFocus() {
+    const int focused = grid_.model().focusedRow();
+    const QRect row = focused >= 0 ? rowRect(focused) : QRect(0, 0, width(), 0);
+    const int left = std::max(GridGeometry::indicatorWidth, grid_.geometry().xOf(0));
+    showMenu(
+        viewport()->mapToGlobal(QPoint(left, std::clamp(row.bottom(), 0, viewport()->height()))));
+}
+
+void RowsView::focusInEvent(QFocusEvent*) {
+    viewport()->update();
+    announceFocus();
+}
 void RowsView::focusOutEvent(QFocusEvent*) { viewport()->update(); }
+
+// Accessibility --------------------------------------------------------------
+
+void RowsView::listingChanged() {
+    ++listingGeneration_;
+    if (!QAccessible::isActive()) return;
+    QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&reset);
+}
+
+// As Qt's item views do: the focused cell is selected, and has the focus
+// while the rows have it.
+void RowsView::announceFocus() {
+    const int row = grid_.model().focusedRow();
+    const int columns = int(grid_.geometry().spans.size());
+    if (!QAccessible::isActive() || row < 0 || columns == 0) return;
+    const bool oneCell =
+        !grid_.wholeRowSelection() && grid_.model().row(row).kind != RowKind::Group;
+    const int child = accessibleCellIndex(columns, row, oneCell ? grid_.focusedVisual() : 0);
+    QAccessibleEvent selection(this, QAccessible::Selection);
+    selection.setChild(child);
+    QAccessible::updateAccessibility(&selection);
+    if (!hasFocus()) return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(child);
+    QAccessible::updateAccessibility(&focus);
+}
 
 // The cell editor ------------------------------------------------------------
 

@@ -85,6 +85,7 @@ TfLogin::TfLogin(QWidget* parent)
       cxButton1(new QPushButton(QStringLiteral("Login"), this)),
       dsVekMobil(QStringLiteral("dsVekMobil"), dmCon->conVekMob, vekMobilText(), vekMobilFields()) {
     wt::applyWindowDefaults(*this, QStringLiteral("fLogin"), {297, 222});
+    setAccessibleName(QStringLiteral("Login"));
     placeControls();
     bindRememberedLogin();
     wt::on(cxButton1, &QPushButton::clicked, this, [this](bool) { cxButton1Click(); });
@@ -113,6 +114,10 @@ void TfLogin::placeControls() {
     Edit3->setEchoMode(QLineEdit::Password);
     new PlaceholderWhileUnfocused(Edit3, QStringLiteral("password"));
     cxButton1->setDefault(true);
+    // Each field reads as its label.
+    cxLabel1->setBuddy(Edit1);
+    cxLabel2->setBuddy(Edit2);
+    cxLabel3->setBuddy(Edit3);
     setTabOrder(Edit1, Edit2);
     setTabOrder(Edit2, Edit3);
     setTabOrder(Edit3, cxButton1);

@@ -20,6 +20,7 @@ ButtonEdit::ButtonEdit(QWidget* parent) : QLineEdit(parent), button_(new QToolBu
     button_->setText(QStringLiteral("\u2026"));
     button_->setCursor(Qt::ArrowCursor);
     button_->setFocusPolicy(Qt::NoFocus);
+    button_->setAccessibleName(QStringLiteral("Choose from the list"));
     button_->setAutoRaise(false);
     setTextMargins(0, 0, buttonWidth, 0);
     connect(button_, &QToolButton::clicked, this, &ButtonEdit::buttonClicked);

@@ -174,6 +174,7 @@ TfAccountsPayableReceivableAging::TfAccountsPayableReceivableAging(QWidget* pare
       today_([] { return QDate::currentDate(); }) {
     setObjectName(u"fAccountsPayableReceivableAging"_s);
     wt::applyWindowDefaults(*this, u"fAccountsPayableReceivableAging"_s, designedClient);
+    setAccessibleName(u"Receivables payables aging analysis"_s);
     LabelNumeForma = aging::makeTitleLabel(u"Receivables payables aging analysis"_s, this);
     createParameterGroup();
     createResultGrid();
@@ -204,6 +205,12 @@ void TfAccountsPayableReceivableAging::createParameterGroup() {
     EditExchange = new QLineEdit(GroupBox1);
     Button2 = new QPushButton(u"Search"_s, GroupBox1);
     Button2->setAutoDefault(false);
+    // Each editor reads as its label.
+    Label1->setBuddy(cxDateEdit1);
+    Label2->setBuddy(cxDateEdit2);
+    Label3->setBuddy(cxButtonEditCurrency);
+    Label4->setBuddy(EditExchange);
+    GroupBox1->setAccessibleName(u"Report parameters"_s);
     setTabOrder(cxDateEdit1, cxDateEdit2);
     setTabOrder(cxDateEdit2, EditExchange);
     setTabOrder(EditExchange, Button2);
@@ -264,6 +271,7 @@ void TfAccountsPayableReceivableAging::createResultGrid() {
     cxGrid1DBTableView1.setKeyFields(aging::resultKeyFields());
     cxGrid1 = std::make_unique<grid::DataGrid>(cxGrid1DBTableView1, this);
     cxGrid1->setObjectName(u"cxGrid1"_s);
+    cxGrid1->setAccessibleName(u"Aging result"_s);
     cxGrid1->setGridStyle(&dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress);
     cxGrid1->widenToCaptions();
     cxGrid1->setWholeRowSelection(true);

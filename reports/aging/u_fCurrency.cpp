@@ -30,6 +30,7 @@ TfCurrency::TfCurrency(QWidget* parent)
       cxGrid1DBTableView1(dsouMoneda) {
     setObjectName(u"fCurrency"_s);
     wt::applyWindowDefaults(*this, u"fCurrency"_s, designedClient);
+    setAccessibleName(u"Currencies"_s);
     LabelNumeForma = aging::makeTitleLabel(u"Currencies"_s, this);
     createGrid();
     Button1 = new QPushButton(u"OK"_s, this);
@@ -58,6 +59,7 @@ void TfCurrency::createGrid() {
     connect(&dsMoneda, &pg::Query::currentRowChanged, this, &TfCurrency::focusCurrentRow);
     cxGrid1 = std::make_unique<grid::DataGrid>(cxGrid1DBTableView1, this);
     cxGrid1->setObjectName(u"cxGrid1"_s);
+    cxGrid1->setAccessibleName(u"Currencies"_s);
     cxGrid1->setGridStyle(&dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress);
     cxGrid1->widenToCaptions();
     cxGrid1->setWholeRowSelection(false);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDateEdit>
 #include <QFontDatabase>
@@ -294,6 +295,55 @@ TEST_F(Windows, EscapeLeavesTheLoginAndThePickerOpen) {
         EXPECT_TRUE(window->isVisible()) << window->windowTitle().toStdString();
         window->hide();
     }
+}
+
+// What a screen reader reads of a window: every control it reaches, by its
+// accessible name. Unnamed ones are listed by role and object name. Labels
+// read as their texts and scroll bars as what they are; the grids' cells are
+// read through the table (tests/grid/accessibility_test.cpp).
+void collectUnnamed(QAccessibleInterface* node, QStringList& unnamed) {
+    const QAccessible::Role role = node->role();
+    if (role == QAccessible::ScrollBar || role == QAccessible::Table) return;
+    if (!node->state().invisible && role != QAccessible::StaticText &&
+        node->text(QAccessible::Name).trimmed().isEmpty())
+        unnamed << QStringLiteral("%1 %2")
+                       .arg(int(role), 0, 16)
+                       .arg(node->object() ? node->object()->objectName() + QStringLiteral(" (") +
+                                                 node->object()->metaObject()->className() + u')'
+                                           : QString());
+    for (int index = 0; index < node->childCount(); ++index)
+        if (QAccessibleInterface* child = node->child(index)) collectUnnamed(child, unnamed);
+}
+
+TEST_F(Windows, EveryControlIsNamedForScreenReaders) {
+    dmCon->glLoggedIn = true;
+    dialogs.modalRun = [](QDialog&) { return int(QDialog::Accepted); };
+    fMenuTalvor->ButtonLogin->click();
+    showAging();
+    const std::vector<std::pair<QWidget*, QString>> windows = {
+        {fMenuTalvor, "wTalvor main window"},
+        {fLogin, "Login"},
+        {fAccountsPayableReceivableAging, "Receivables payables aging analysis"},
+        {fCurrency, "Currencies"}};
+    for (const auto& [window, name] : windows) {
+        window->show();
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(window);
+        EXPECT_EQ(tree->text(QAccessible::Name).toStdString(), name.toStdString());
+        QStringList unnamed;
+        collectUnnamed(tree, unnamed);
+        EXPECT_TRUE(unnamed.isEmpty())
+            << name.toStdString() << ": " << unnamed.join(QStringLiteral(", ")).toStdString();
+    }
+    // The editors read as their labels.
+    const auto nameOf = [](QWidget* control) {
+        return QAccessible::queryAccessibleInterface(control)
+            ->text(QAccessible::Name)
+            .toStdString();
+    };
+    EXPECT_EQ(nameOf(fLogin->Edit1), "Company");
+    EXPECT_EQ(nameOf(fLogin->Edit3), "Password");
+    EXPECT_EQ(nameOf(fAccountsPayableReceivableAging->cxDateEdit2), "Receipts/Payments until");
+    EXPECT_EQ(nameOf(fAccountsPayableReceivableAging->EditExchange), "ExchangeRate");
 }
 
 }  // namespace

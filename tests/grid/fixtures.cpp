@@ -28,6 +28,15 @@ DocumentGrid::DocumentGrid(const std::vector<std::vector<QVariant>>& rows, bool 
     model->setColumns(documentGridColumns());
 }
 
+std::vector<std::vector<QVariant>> fourDocuments() {
+    return {
+        {"Alfa SRL", day(2024, 1, 1), 100.0, 1, "EUR", true},
+        {"Beta SA", day(2024, 1, 2), 20.0, 2, "LEI", false},
+        {"alfa trans", day(2024, 1, 3), 3.0, 3, "LEI", true},
+        {"Gama", day(2024, 1, 4), 0.5, 4, "EUR", false},
+    };
+}
+
 std::vector<int> listedDataRows(const grid::GridModel& model) {
     std::vector<int> rows;
     for (int i = 0; i < model.rowCount(); ++i)

@@ -44,6 +44,10 @@ struct DocumentGrid {
     std::unique_ptr<grid::GridModel> model;
 };
 
+// Four documents in two currencies, two of the partners alike but for case:
+// Alfa SRL 100 EUR, Beta SA 20 LEI, alfa trans 3 LEI, Gama 0.5 EUR.
+std::vector<std::vector<QVariant>> fourDocuments();
+
 // Source rows of the listed data rows, top to bottom.
 std::vector<int> listedDataRows(const grid::GridModel& model);
 // One line per listed row: "G0 Partner : ABC", "D1 3", "F0" ...

@@ -22,6 +22,7 @@
 #include "fixtures.h"
 #include "gridview/datagrid.h"
 #include "gridview/filterpopups.h"
+#include "gridview/headermenu.h"
 #include "gridview/navigator.h"
 #include "tests/support/fakedialogs.h"
 #include "ui/gridstyle.h"
@@ -41,18 +42,9 @@ class AnsweringDialogs : public testsupport::FakeDialogs {
     }
 };
 
-std::vector<std::vector<QVariant>> documents() {
-    return {
-        {"Alfa SRL", day(2024, 1, 1), 100.0, 1, "EUR", true},
-        {"Beta SA", day(2024, 1, 2), 20.0, 2, "LEI", false},
-        {"alfa trans", day(2024, 1, 3), 3.0, 3, "LEI", true},
-        {"Gama", day(2024, 1, 4), 0.5, 4, "EUR", false},
-    };
-}
-
 struct Shown {
     explicit Shown(bool editable = false,
-                   const std::vector<std::vector<QVariant>>& rows = documents())
+                   const std::vector<std::vector<QVariant>>& rows = fourDocuments())
         : grid(rows) {
         grid.source->setReadOnly(!editable);
         grid.model->setFooterSums({{"val", Value}});
@@ -564,7 +556,7 @@ TEST(Sums, ACutSumShowsWholeOnHoverUntilItsColumnIsFitted) {
 // a sum, whichever is widest.
 TEST(Header, DoubleClickOnTheRightEdgeFitsTheColumnToItsContent) {
     const QString longName = QStringLiteral("Agrozootehnica Baraganului Ialomita SRL");
-    std::vector<std::vector<QVariant>> rows = documents();
+    std::vector<std::vector<QVariant>> rows = fourDocuments();
     rows.push_back({longName, day(2024, 1, 5), 1.0, 5, "EUR", true});
     Shown shown(false, rows);
     grid::DataGrid& grid = *shown.widget;
@@ -588,6 +580,116 @@ TEST(Header, DoubleClickOnTheRightEdgeFitsTheColumnToItsContent) {
 
     shown.grid.model->clickSort(Currency, false);
     EXPECT_GT(fit(Currency), currency) << "a sorted column keeps room for its arrow";
+}
+
+// The menu a right click or a key opened; it is closed after one choice, as
+// a chosen item closes it.
+QMenu* openedMenu() { return const_cast<QMenu*>(shownWindow<QMenu>()); }
+
+void choose(QMenu* menu, grid::ColumnAction action) {
+    ASSERT_NE(menu, nullptr);
+    const QString text = grid::columnActionText(action);
+    QAction* found = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->text() == text) found = item;
+    ASSERT_NE(found, nullptr) << text.toStdString();
+    EXPECT_TRUE(found->isEnabled()) << text.toStdString();
+    found->trigger();
+    menu->close();
+}
+
+QMenu* rightClick(QWidget* part, const QPoint& at) {
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, part->mapToGlobal(at));
+    QApplication::sendEvent(part, &click);
+    return openedMenu();
+}
+
+QMenu* headerMenu(grid::DataGrid& grid, int column) {
+    return rightClick(grid.header(), grid.headerRect(column).center());
+}
+
+// Every column action from the header menu, and from the group-by box for a
+// grouped column.
+TEST(HeaderMenu, RightClickOffersTheColumnsActions) {
+    using grid::ColumnAction;
+    Shown shown;
+    grid::DataGrid& grid = *shown.widget;
+    grid::GridModel& model = *shown.grid.model;
+    model.setFilterValue(Partner, QStringLiteral("%a%"));
+    model.setValueFilter(Partner, std::vector<QVariant>{QStringLiteral("Gama")});
+    struct Case {
+        ColumnAction action;
+        int column;
+        std::function<bool()> done;
+    };
+    const std::vector<Case> cases = {
+        {ColumnAction::SortDescending, Value,
+         [&] { return model.sortOrder(Value) == grid::SortOrder::Descending; }},
+        {ColumnAction::SortAscending, Days,
+         [&] {
+             return model.sort().size() == 1 && model.sortOrder(Days) == grid::SortOrder::Ascending;
+         }},
+        {ColumnAction::ClearSorting, Days, [&] { return model.sort().empty(); }},
+        {ColumnAction::BestFit, Partner,
+         [&] { return model.columnDef(Partner).width == grid.bestFitWidth(Partner); }},
+        {ColumnAction::ClearFilter, Partner,
+         [&] { return !model.isFiltered() && model.recordCount() == 4; }},
+        {ColumnAction::GroupBy, Currency,
+         [&] { return model.grouping() == std::vector<int>{Currency}; }},
+        {ColumnAction::GroupBy, Partner,
+         [&] {
+             return model.grouping() == std::vector<int>{Currency, Partner};
+         }},
+    };
+    for (const Case& step : cases) {
+        choose(headerMenu(grid, step.column), step.action);
+        EXPECT_TRUE(step.done()) << grid::columnActionText(step.action).toStdString();
+    }
+    const QPoint item = grid.groupByItemRect(Currency).center();
+    choose(rightClick(grid.groupByBox(), item), ColumnAction::RemoveFromGrouping);
+    EXPECT_EQ(model.grouping(), std::vector<int>{Partner});
+    EXPECT_GE(grid.headerRect(Currency).width(), 1) << "the column is shown again";
+}
+
+// The Menu key and Shift+F10 open the rows' menu, where each column has the
+// same actions: grouping needs no mouse.
+TEST(HeaderMenu, TheMenuKeyAndShiftF10GroupFromTheKeyboard) {
+    const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys = {
+        {Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        Shown shown;
+        QTest::keyClick(shown.widget->rowsArea(), key, modifiers);
+        QMenu* menu = openedMenu();
+        ASSERT_NE(menu, nullptr) << key;
+        QMenu* currency = nullptr;
+        for (QAction* item : menu->actions())
+            if (item->menu() && item->text() == "Curr.") currency = item->menu();
+        ASSERT_NE(currency, nullptr);
+        choose(currency, grid::ColumnAction::GroupBy);
+        menu->close();
+        EXPECT_EQ(shown.grid.model->grouping(), std::vector<int>{Currency}) << key;
+    }
+}
+
+// X11 sends the Menu key's press and a context menu event at the mouse
+// pointer: one menu opens, under the focused row, wherever the pointer is.
+TEST(HeaderMenu, TheMenuKeyOpensOneMenuUnderTheFocusedRow) {
+    Shown shown;
+    QWidget* rows = shown.widget->rowsArea();
+    QTest::keyClick(rows, Qt::Key_Menu);
+    const QPoint farAway = rows->mapToGlobal(QPoint(600, 300));
+    QContextMenuEvent fromKey(QContextMenuEvent::Keyboard, rows->mapFromGlobal(farAway), farAway);
+    QApplication::sendEvent(rows, &fromKey);
+    int menus = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QMenu*>(window) && window->isVisible()) ++menus;
+    EXPECT_EQ(menus, 1);
+    QMenu* menu = openedMenu();
+    ASSERT_NE(menu, nullptr);
+    const QRect focusedRow = shown.widget->cellRect(0, Partner);
+    EXPECT_EQ(menu->pos().y(), rows->mapToGlobal(focusedRow.bottomLeft()).y());
+    EXPECT_LT(menu->pos().x(), rows->mapToGlobal(focusedRow.bottomRight()).x());
+    menu->close();
 }
 
 TEST(Groups, ExpandAndCollapseByKeyAndMouse) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -46,8 +47,11 @@ SeenBox boxShownBy(const std::function<void()>& action) {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
         poll.stop();
+        // A screen reader reads the box by its title and its text.
+        const QString read =
+            QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description);
         seen = {box->windowTitle(),
-                box->text(),
+                read == box->text() ? read : box->text() + u" (read as \""_s + read + u"\")"_s,
                 box->icon(),
                 {},
                 box->width() >= wt::messageBoxWidthForCaption(box->windowTitle(), box->font())};
