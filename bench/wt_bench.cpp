@@ -4,6 +4,8 @@
 //   wt_bench layout                   the grid's columns, grouping and sums
 //   wt_bench load DB                  one load with the memory it adds
 //   wt_bench grid DB RUNS             filter keystrokes, grouping, sorting
+//   wt_bench unique DB RUNS           the same under DocNumber, whose texts never repeat
+//   wt_bench fit DB RUNS              best fit of a text, a number and a unique-text column
 //   wt_bench export DB FILE RUNS      the export of the grouped grid
 //   wt_bench export-e2e DB FILE       query to file in one go
 //   wt_bench copy DB RUNS             Ctrl+C on each currency's group
@@ -28,6 +30,7 @@
 #include "bench/reportsession.h"
 #include "core/errors.h"
 #include "grid/clipboard.h"
+#include "gridview/datagrid.h"
 #include "pg/fetch.h"
 #include "pg/transaction.h"
 #include "reports/aging/agingqueries.h"
@@ -43,14 +46,16 @@ using Clock = std::chrono::steady_clock;
 const QString partnerCaption = QStringLiteral("Partner");
 const QString currencyCaption = QStringLiteral("Curr.");
 const QString docValueCaption = QStringLiteral("DocValue");
+const QString docNumberCaption = QStringLiteral("DocNumber");
 
-// Typing a prefix pattern under "Partner" and deleting it again: the first
-// three keystrokes ask for equal names, the fourth for every name that
-// begins so, the last shows every row again.
-const QStringList filterTyped = {QStringLiteral("a"), QStringLiteral("ag"), QStringLiteral("agr"),
-                                 QStringLiteral("agr%")};
-const QStringList filterDeleted = {QStringLiteral("agr"), QStringLiteral("ag"), QStringLiteral("a"),
-                                   QString()};
+// Typing a prefix pattern and deleting it again: the first three keystrokes
+// ask for equal texts, the fourth for every text that begins so, the last
+// shows every row again. Under "Partner" a few thousand names repeat; under
+// "DocNumber" ("D" and the document's number) every text is another.
+const QStringList partnerTyped = {QStringLiteral("a"), QStringLiteral("ag"), QStringLiteral("agr"),
+                                  QStringLiteral("agr%")};
+const QStringList docNumberTyped = {QStringLiteral("d"), QStringLiteral("d4"),
+                                    QStringLiteral("d42"), QStringLiteral("d42%")};
 
 double secondsOf(const std::function<void()>& work) {
     const Clock::time_point start = Clock::now();
@@ -88,41 +93,66 @@ QJsonObject timeSteps(const std::vector<Step>& steps, const std::function<void()
             {QStringLiteral("runs"), timings}};
 }
 
-QJsonObject filterFigures(bench::ReportSession& session, int runs) {
+QJsonObject filterFigures(bench::ReportSession& session, int runs, const QString& caption,
+                          const QStringList& typed) {
     grid::GridModel& model = session.model();
-    const int partner = session.column(partnerCaption);
-    const auto keystroke = [&model, partner](const QString& name, const QString& text) {
-        return Step{name, [&model, partner, text] { model.setFilterValue(partner, text); }};
+    const int column = session.column(caption);
+    const auto keystroke = [&model, column](const QString& name, const QString& text) {
+        return Step{name, [&model, column, text] { model.setFilterValue(column, text); }};
     };
     std::vector<Step> steps;
-    for (const QString& text : filterTyped) steps.push_back(keystroke(u'"' + text + u'"', text));
-    for (const QString& text : filterDeleted)
+    for (const QString& text : typed) steps.push_back(keystroke(u'"' + text + u'"', text));
+    for (qsizetype i = typed.size() - 2; i >= -1; --i) {
+        const QString text = i >= 0 ? typed[i] : QString();
         steps.push_back(keystroke(QStringLiteral("back to \"%1\"").arg(text), text));
+    }
     // The last keystroke empties the filter: each run starts from no filter.
     const auto noReset = [] {};
     return timeSteps(steps, noReset, runs, model);
 }
 
-QJsonObject groupFigures(bench::ReportSession& session, int runs) {
+// Grouping by the captions in turn, nested, then "Full Expand".
+QJsonObject groupFigures(bench::ReportSession& session, int runs, const QStringList& captions) {
     grid::GridModel& model = session.model();
-    const int partner = session.column(partnerCaption);
-    const int currency = session.column(currencyCaption);
-    const std::vector<Step> steps = {
-        {QStringLiteral("group by Partner"), [&] { model.groupBy(partner, 0); }},
-        {QStringLiteral("then by Curr."), [&] { model.groupBy(currency, 1); }},
-    };
+    std::vector<Step> steps;
+    for (qsizetype level = 0; level < captions.size(); ++level) {
+        const int column = session.column(captions[level]);
+        const QString name =
+            (level == 0 ? QStringLiteral("group by ") : QStringLiteral("then by ")) +
+            captions[level];
+        steps.push_back({name, [&model, column, level] { model.groupBy(column, int(level)); }});
+    }
+    steps.push_back({QStringLiteral("Full Expand"), [&model] { model.expandAll(); }});
     return timeSteps(
         steps, [&] { model.setGrouping({}); }, runs, model);
 }
 
-QJsonObject sortFigures(bench::ReportSession& session, int runs) {
+QJsonObject sortFigures(bench::ReportSession& session, int runs, const QString& caption) {
     grid::GridModel& model = session.model();
-    const int docValue = session.column(docValueCaption);
+    const int column = session.column(caption);
     const std::vector<Step> steps = {
-        {QStringLiteral("sort by DocValue"), [&] { model.clickSort(docValue, false); }},
+        {QStringLiteral("sort by ") + caption, [&] { model.clickSort(column, false); }},
     };
     return timeSteps(
         steps, [&] { model.setSort({}); }, runs, model);
+}
+
+// Best fit as a double click on a header's edge asks it, in the aging
+// window's grid style and font; the first column fitted is the first after
+// a load.
+QJsonObject fitFigures(bench::ReportSession& session, int runs) {
+    const TcxStyleRepository style;
+    grid::DataGrid grid(session.model());
+    grid.setFont(wt::tahoma());
+    grid.setGridStyle(&style.GridTableViewStyleSheetDevExpress);
+    std::vector<Step> steps;
+    for (const QString& caption : {docNumberCaption, partnerCaption, docValueCaption}) {
+        const int column = session.column(caption);
+        steps.push_back({QStringLiteral("best fit of ") + caption,
+                         [&grid, column] { grid.fitColumn(column); }});
+    }
+    const auto noReset = [] {};
+    return timeSteps(steps, noReset, runs, session.model());
 }
 
 void loadCommand(const QString& database) {
@@ -146,10 +176,32 @@ void gridCommand(const QString& database, int runs) {
     bench::ReportSession session(database);
     session.connect();
     session.load();
+    print(
+        {{QStringLiteral("rows"), session.query().rowCount()},
+         {QStringLiteral("filter"), filterFigures(session, runs, partnerCaption, partnerTyped)},
+         {QStringLiteral("group"), groupFigures(session, runs, {partnerCaption, currencyCaption})},
+         {QStringLiteral("sort"), sortFigures(session, runs, docValueCaption)}});
+}
+
+// In a process of its own, so that the first keystroke is the first step
+// after the load, as the first grouping is the first on a unique text.
+void uniqueCommand(const QString& database, int runs) {
+    bench::ReportSession session(database);
+    session.connect();
+    session.load();
+    print(
+        {{QStringLiteral("rows"), session.query().rowCount()},
+         {QStringLiteral("filter"), filterFigures(session, runs, docNumberCaption, docNumberTyped)},
+         {QStringLiteral("group"), groupFigures(session, runs, {docNumberCaption})},
+         {QStringLiteral("sort"), sortFigures(session, runs, docNumberCaption)}});
+}
+
+void fitCommand(const QString& database, int runs) {
+    bench::ReportSession session(database);
+    session.connect();
+    session.load();
     print({{QStringLiteral("rows"), session.query().rowCount()},
-           {QStringLiteral("filter"), filterFigures(session, runs)},
-           {QStringLiteral("group"), groupFigures(session, runs)},
-           {QStringLiteral("sort"), sortFigures(session, runs)}});
+           {QStringLiteral("fit"), fitFigures(session, runs)}});
 }
 
 // The aging window's export: the grid style of dmCon, the window's font.
@@ -279,8 +331,8 @@ void layoutCommand() {
 
 int usage() {
     std::fputs(
-        "usage: wt_bench query | layout | load DB | grid DB RUNS | export DB FILE RUNS |"
-        " export-e2e DB FILE | copy DB RUNS\n",
+        "usage: wt_bench query | layout | load DB | grid DB RUNS | unique DB RUNS | fit DB RUNS |"
+        " export DB FILE RUNS | export-e2e DB FILE | copy DB RUNS | wait DB RUNS\n",
         stderr);
     return 2;
 }
@@ -296,6 +348,8 @@ const std::vector<Command> commands = {
     {"layout", 0, [](const QStringList&) { layoutCommand(); }},
     {"load", 1, [](const QStringList& a) { loadCommand(a[0]); }},
     {"grid", 2, [](const QStringList& a) { gridCommand(a[0], a[1].toInt()); }},
+    {"unique", 2, [](const QStringList& a) { uniqueCommand(a[0], a[1].toInt()); }},
+    {"fit", 2, [](const QStringList& a) { fitCommand(a[0], a[1].toInt()); }},
     {"export", 3, [](const QStringList& a) { exportCommand(a[0], a[1], a[2].toInt()); }},
     {"export-e2e", 2, [](const QStringList& a) { exportEndToEndCommand(a[0], a[1]); }},
     {"copy", 2, [](const QStringList& a) { copyCommand(a[0], a[1].toInt()); }},
