@@ -41,40 +41,43 @@ qint64 integerOf(const DataSource& source, int row, int column) {
 
 }  // namespace
 
-ColumnIndex::ColumnIndex(const DataSource& source, int column) : type_(source.columnType(column)) {
+ColumnIndex::ColumnIndex(const DataSource& source, int column)
+    : source_(source), column_(column), type_(source.columnType(column)) {
     if (type_ != FieldType::Text)
-        buildKeyed(source, column);
+        buildKeyed();
     else if (source.hasTextIds(column))
-        buildFromDictionary(source, column);
+        buildFromDictionary();
     else
-        buildTexts(source, column);
+        buildTexts();
 }
 
-void ColumnIndex::buildFromDictionary(const DataSource& source, int column) {
-    idCount_ = std::max<std::uint32_t>(1, source.textIdCount(column));
-    texts_.resize(idCount_);
-    for (std::uint32_t id = 1; id < idCount_; ++id) texts_[id] = source.textOfId(column, id);
+// The dictionary's texts stay in the source until asked for: a million
+// QStrings would cost more than the rest of the index.
+void ColumnIndex::buildFromDictionary() {
+    fromDictionary_ = true;
+    utf8InSource_ = source_.hasUtf8Texts(column_);
+    idCount_ = std::max<std::uint32_t>(1, source_.textIdCount(column_));
     used_.assign(idCount_, 0);
-    const int rows = source.rowCount();
+    const int rows = source_.rowCount();
     idOfRow_.resize(size_t(rows));
     for (int row = 0; row < rows; ++row) {
-        const std::uint32_t id = source.textId(row, column);
+        const std::uint32_t id = source_.textId(row, column_);
         idOfRow_[size_t(row)] = id;
         used_[id] = 1;
     }
 }
 
-void ColumnIndex::buildTexts(const DataSource& source, int column) {
+void ColumnIndex::buildTexts() {
     QHash<QString, std::uint32_t> idOfText;
     texts_.assign(1, QString());
-    const int rows = source.rowCount();
+    const int rows = source_.rowCount();
     idOfRow_.resize(size_t(rows));
     for (int row = 0; row < rows; ++row) {
-        if (source.isNull(row, column)) {
+        if (source_.isNull(row, column_)) {
             idOfRow_[size_t(row)] = 0;
             continue;
         }
-        const QString text = source.text(row, column);
+        const QString text = source_.text(row, column_);
         auto found = idOfText.constFind(text);
         if (found == idOfText.constEnd()) {
             found = idOfText.insert(text, std::uint32_t(texts_.size()));
@@ -86,7 +89,9 @@ void ColumnIndex::buildTexts(const DataSource& source, int column) {
 }
 
 // Non-text values get ids in ascending order of value, so an id is its rank.
-void ColumnIndex::buildKeyed(const DataSource& source, int column) {
+void ColumnIndex::buildKeyed() {
+    const DataSource& source = source_;
+    const int column = column_;
     struct Entry {
         std::uint64_t key;
         int row;
@@ -122,6 +127,21 @@ void ColumnIndex::buildKeyed(const DataSource& source, int column) {
     rankCount_ = idCount_;
 }
 
+const QString& ColumnIndex::text(std::uint32_t id) const {
+    if (texts_.empty()) {
+        texts_.resize(idCount_);
+        for (std::uint32_t each = 1; each < idCount_; ++each)
+            texts_[each] = source_.textOfId(column_, each);
+    }
+    return texts_[id];
+}
+
+std::string_view ColumnIndex::utf8(std::uint32_t id, std::string& scratch) const {
+    if (utf8InSource_) return source_.utf8OfId(column_, id);
+    scratch = text(id).toStdString();
+    return scratch;
+}
+
 double ColumnIndex::number(std::uint32_t id) const {
     return type_ == FieldType::Float ? numbers_[id] : double(integers_[id]);
 }
@@ -140,7 +160,7 @@ void ColumnIndex::rankTexts(const QLocale& locale) {
     std::vector<QCollatorSortKey> keys;
     keys.reserve(idCount_);
     for (std::uint32_t id = 0; id < idCount_; ++id) {
-        keys.push_back(collator.sortKey(texts_[id]));
+        keys.push_back(collator.sortKey(text(id)));
         if (id != 0 && isUsed(id)) ids.push_back(id);
     }
     std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -156,18 +176,14 @@ void ColumnIndex::rankTexts(const QLocale& locale) {
     rankCount_ = rank + 1;
 }
 
-std::u32string_view ColumnIndex::folded(std::uint32_t id) {
-    if (foldedStart_.empty()) foldTexts();
-    return {foldedChars_.data() + foldedStart_[id], foldedStart_[id + 1] - foldedStart_[id]};
-}
-
 // One flat buffer for all folded texts: no allocation per distinct text.
 void ColumnIndex::foldTexts() {
     foldedStart_.reserve(size_t(idCount_) + 1);
     foldedStart_.push_back(0);
+    std::string scratch;
     for (std::uint32_t id = 0; id < idCount_; ++id) {
-        if (isUsed(id)) appendFolded(texts_[id], foldedChars_);
-        foldedStart_.push_back(std::uint32_t(foldedChars_.size()));
+        if (isUsed(id)) appendFoldedUtf8(utf8(id, scratch), foldedBytes_);
+        foldedStart_.push_back(foldedBytes_.size());
     }
 }
 
