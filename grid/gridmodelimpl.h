@@ -204,6 +204,8 @@ struct GridModel::Impl {
     void ensurePasses();
     void buildFiltered();
     const std::set<std::vector<std::uint32_t>>& toggledRanks();
+    const double* listedSums() const;  // the summed values' blocks in listed order
+    void sumFooter();
     void buildGroups();
     int openGroup(int level, int parent, std::uint32_t rank, int begin);
     void listRows();

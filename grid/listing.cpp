@@ -37,24 +37,49 @@ void addSums(Sum* sums, const std::vector<int>& slotOfItem, const double* values
     }
 }
 
-// One pass over the filtered records: a new group opens wherever a level's
-// rank changes, and every record adds to the footer and its open groups.
-void GridModel::Impl::buildGroups() {
+const double* GridModel::Impl::listedSums() const {
+    return caches.sortedSums.empty() ? caches.rowSums.data() : caches.sortedSums.data();
+}
+
+// A sum at a time over every filtered record, so that it stays in registers:
+// at a million rows the footer is most of a keystroke's work.
+void GridModel::Impl::sumFooter() {
     listing.footer.assign(footerItems.size(), Sum());
+    const double* values = listedSums();
+    for (size_t item = 0; item < footerItems.size(); ++item) {
+        const int slot = caches.footerSlot[item];
+        if (slot < 0) continue;
+        Sum sum;
+        for (std::int32_t p : listing.filtered) {
+            const double value = values[size_t(p) * caches.sumSlots + size_t(slot)];
+            if (!std::isnan(value)) sum.add(value);
+        }
+        listing.footer[item] = sum;
+    }
+}
+
+// One pass over the filtered records: a new group opens wherever a level's
+// rank changes, and every record adds to its open groups.
+void GridModel::Impl::buildGroups() {
+    sumFooter();
     listing.groups.clear();
     listing.groupSums.clear();
     listing.firstRoot = -1;
     listing.lastRoot = -1;
     const size_t depth = grouping.size();
+    if (depth == 0) return;
     const size_t items = groupItems.size();
+    // The top level has no more groups than its column has values.
+    const size_t topGroups =
+        std::min<size_t>(listing.filtered.size(), index(grouping[0]).rankCount());
+    listing.groups.reserve(topGroups);
+    listing.groupSums.reserve(topGroups * items);
     std::vector<int> open(depth, -1);
-    const double* listedSums =
-        caches.sortedSums.empty() ? caches.rowSums.data() : caches.sortedSums.data();
+    const double* sums = listedSums();
     for (size_t i = 0; i < listing.filtered.size(); ++i) {
         const size_t p = size_t(listing.filtered[i]);
-        const double* values = listedSums + p * caches.sumSlots;
+        const double* values = sums + p * caches.sumSlots;
         const std::uint32_t* ranks = caches.sortedRanks.data() + p * depth;
-        addSums(listing.footer.data(), caches.footerSlot, values);
         size_t changed = depth;
         for (size_t level = 0; level < depth && changed == depth; ++level)
             if (open[level] < 0 || listing.groups[size_t(open[level])].rank != ranks[level])
@@ -126,12 +151,22 @@ void GridModel::Impl::listRows() {
     listing.recordOfRow.clear();
     listing.nextPosition = 0;
     if (grouping.empty()) {
-        listing.rows.reserve(listing.filtered.size());
-        listing.recordOfRow.reserve(listing.filtered.size());
-        for (size_t i = 0; i < listing.filtered.size(); ++i)
-            addRow(RowKind::Data, 0, caches.permutation[size_t(listing.filtered[i])], -1, int(i));
+        const size_t records = listing.filtered.size();
+        listing.rows.resize(records);
+        listing.recordOfRow.resize(records);
+        for (size_t i = 0; i < records; ++i) {
+            const int dataRow = caches.permutation[size_t(listing.filtered[i])];
+            listing.rows[i] = {RowKind::Data, 0, dataRow, -1, int(i)};
+            listing.recordOfRow[i] = std::int32_t(i);
+        }
+        listing.nextPosition = int(records);
         return;
     }
+    // A group row and a footer per group, and every record when all are expanded.
+    const size_t most =
+        listing.groups.size() * 2 + (expandedByDefault ? listing.filtered.size() : 0);
+    listing.rows.reserve(most);
+    listing.recordOfRow.reserve(most);
     for (int root = listing.firstRoot; root >= 0; root = listing.groups[size_t(root)].nextSibling)
         listGroup(root);
 }
