@@ -172,28 +172,30 @@ void loadCommand(const QString& database) {
            {QStringLiteral("tableBytes"), qint64(session.query().table().memoryBytes())}});
 }
 
-void gridCommand(const QString& database, int runs) {
-    bench::ReportSession session(database);
-    session.connect();
-    session.load();
-    print(
-        {{QStringLiteral("rows"), session.query().rowCount()},
-         {QStringLiteral("filter"), filterFigures(session, runs, partnerCaption, partnerTyped)},
-         {QStringLiteral("group"), groupFigures(session, runs, {partnerCaption, currencyCaption})},
-         {QStringLiteral("sort"), sortFigures(session, runs, docValueCaption)}});
-}
+// Typing under a column, grouping by columns with Full Expand, sorting by a
+// column: the grid's steps over one column of a few thousand repeated texts,
+// or over one whose texts never repeat.
+struct GridSteps {
+    QString filtered;
+    QStringList typed;
+    QStringList grouped;
+    QString sorted;
+};
 
-// In a process of its own, so that the first keystroke is the first step
-// after the load, as the first grouping is the first on a unique text.
-void uniqueCommand(const QString& database, int runs) {
+const GridSteps repeatedTexts{
+    partnerCaption, partnerTyped, {partnerCaption, currencyCaption}, docValueCaption};
+const GridSteps uniqueTexts{docNumberCaption, docNumberTyped, {docNumberCaption}, docNumberCaption};
+
+// In a process of its own each, so that the first keystroke is the first
+// step after the load, as the first grouping is the first on its column.
+void gridCommand(const QString& database, int runs, const GridSteps& steps) {
     bench::ReportSession session(database);
     session.connect();
     session.load();
-    print(
-        {{QStringLiteral("rows"), session.query().rowCount()},
-         {QStringLiteral("filter"), filterFigures(session, runs, docNumberCaption, docNumberTyped)},
-         {QStringLiteral("group"), groupFigures(session, runs, {docNumberCaption})},
-         {QStringLiteral("sort"), sortFigures(session, runs, docNumberCaption)}});
+    print({{QStringLiteral("rows"), session.query().rowCount()},
+           {QStringLiteral("filter"), filterFigures(session, runs, steps.filtered, steps.typed)},
+           {QStringLiteral("group"), groupFigures(session, runs, steps.grouped)},
+           {QStringLiteral("sort"), sortFigures(session, runs, steps.sorted)}});
 }
 
 void fitCommand(const QString& database, int runs) {
@@ -347,8 +349,8 @@ const std::vector<Command> commands = {
     {"query", 0, [](const QStringList&) { queryCommand(); }},
     {"layout", 0, [](const QStringList&) { layoutCommand(); }},
     {"load", 1, [](const QStringList& a) { loadCommand(a[0]); }},
-    {"grid", 2, [](const QStringList& a) { gridCommand(a[0], a[1].toInt()); }},
-    {"unique", 2, [](const QStringList& a) { uniqueCommand(a[0], a[1].toInt()); }},
+    {"grid", 2, [](const QStringList& a) { gridCommand(a[0], a[1].toInt(), repeatedTexts); }},
+    {"unique", 2, [](const QStringList& a) { gridCommand(a[0], a[1].toInt(), uniqueTexts); }},
     {"fit", 2, [](const QStringList& a) { fitCommand(a[0], a[1].toInt()); }},
     {"export", 3, [](const QStringList& a) { exportCommand(a[0], a[1], a[2].toInt()); }},
     {"export-e2e", 2, [](const QStringList& a) { exportEndToEndCommand(a[0], a[1]); }},

@@ -8,6 +8,7 @@
 #include <limits>
 #include <numeric>
 
+#include "stepprogress.h"
 #include "textmatch.h"
 
 namespace grid {
@@ -153,17 +154,23 @@ const std::vector<std::uint32_t>& ColumnIndex::rankOfIds(const QLocale& locale) 
 
 // Collation keys are made once per distinct text; equal collation keys of
 // different texts are ordered by the texts themselves, so only equal texts
-// share a rank and each rank is one group.
+// share a rank and each rank is one group. A million texts take a second or
+// more: the keys and then the comparisons (about n log n) are reported.
 void ColumnIndex::rankTexts(const QLocale& locale) {
     QCollator collator(locale);
     std::vector<std::uint32_t> ids;
     std::vector<QCollatorSortKey> keys;
     keys.reserve(idCount_);
+    const double count = std::max(2.0, double(idCount_));
+    StepReporter reporter(QStringLiteral("Ordering %L1 texts").arg(idCount_ - 1),
+                          std::size_t(count + count * std::log2(count)));
     for (std::uint32_t id = 0; id < idCount_; ++id) {
         keys.push_back(collator.sortKey(text(id)));
         if (id != 0 && isUsed(id)) ids.push_back(id);
+        reporter.advance();
     }
     std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
+        reporter.advance();
         const int order = keys[a].compare(keys[b]);
         return order != 0 ? order < 0 : texts_[a] < texts_[b];
     });

@@ -17,6 +17,14 @@ void GridModel::Impl::resetCaches() {
         caches.bound.push_back(source.indexOf(column.fieldName));
 }
 
+// The collation ranks a sort or grouping by these columns needs, made before
+// it changes anything: a repaint during a long first ranking (stepprogress.h)
+// reads the listing as it was.
+void GridModel::Impl::rankFirst(const std::vector<int>& columns) {
+    for (int column : columns)
+        if (isBound(column)) index(column).rankOfIds(locale);
+}
+
 // One stable counting sort per key, from the last key to the first.
 void GridModel::Impl::ensurePermutation() {
     if (caches.permutationValid) return;
@@ -43,6 +51,7 @@ void GridModel::Impl::ensurePermutation() {
     }
     sortRanks();
     caches.sortedSumsValid = false;
+    caches.everyRecordFooter.reset();
     caches.permutationValid = true;
 }
 
@@ -84,6 +93,7 @@ void GridModel::Impl::ensureSums() {
                     source.number(row, fields[slot]);
     caches.sumsValid = true;
     caches.sortedSumsValid = false;
+    caches.everyRecordFooter.reset();
 }
 
 // Rows in source order read their blocks where they are: a copy in listed

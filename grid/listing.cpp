@@ -41,33 +41,44 @@ const double* GridModel::Impl::listedSums() const {
     return caches.sortedSums.empty() ? caches.rowSums.data() : caches.sortedSums.data();
 }
 
-// A sum at a time over every filtered record, so that it stays in registers:
-// at a million rows the footer is most of a keystroke's work.
-void GridModel::Impl::sumFooter() {
-    listing.footer.assign(footerItems.size(), Sum());
-    const double* values = listedSums();
-    for (size_t item = 0; item < footerItems.size(); ++item) {
-        const int slot = caches.footerSlot[item];
-        if (slot < 0) continue;
-        Sum sum;
-        for (std::int32_t p : listing.filtered) {
-            const double value = values[size_t(p) * caches.sumSlots + size_t(slot)];
-            if (!std::isnan(value)) sum.add(value);
-        }
-        listing.footer[item] = sum;
-    }
+// The footer over every record is kept for the order it was summed in: at a
+// million rows it is most of the keystroke that empties the filter.
+bool GridModel::Impl::footerKept() {
+    const bool everyRecord = listing.filtered.size() == caches.permutation.size();
+    if (everyRecord && caches.everyRecordFooter) listing.footer = *caches.everyRecordFooter;
+    return everyRecord && caches.everyRecordFooter;
 }
 
-// One pass over the filtered records: a new group opens wherever a level's
-// rank changes, and every record adds to its open groups.
+void GridModel::Impl::sumFooter() {
+    const double* values = listedSums();
+    for (std::int32_t p : listing.filtered)
+        addSums(listing.footer.data(), caches.footerSlot, values + size_t(p) * caches.sumSlots);
+}
+
+// A pass over the filtered records: a new group opens wherever a level's
+// rank changes, and every record adds to its open groups and the footer.
 void GridModel::Impl::buildGroups() {
-    sumFooter();
+    const bool keptFooter = footerKept();
+    if (!keptFooter) listing.footer.assign(footerItems.size(), Sum());
+    buildGroupRows(!keptFooter);
+    if (!keptFooter && listing.filtered.size() == caches.permutation.size())
+        caches.everyRecordFooter = listing.footer;
+    const std::set<std::vector<std::uint32_t>>& ranks = toggledRanks();
+    for (int g = 0; g < int(listing.groups.size()); ++g)
+        listing.groups[size_t(g)].expanded =
+            expandedByDefault != (!ranks.empty() && ranks.count(pathOf(g)) != 0);
+}
+
+void GridModel::Impl::buildGroupRows(bool sumTheFooter) {
     listing.groups.clear();
     listing.groupSums.clear();
     listing.firstRoot = -1;
     listing.lastRoot = -1;
     const size_t depth = grouping.size();
-    if (depth == 0) return;
+    if (depth == 0) {
+        if (sumTheFooter) sumFooter();
+        return;
+    }
     const size_t items = groupItems.size();
     // The top level has no more groups than its column has values.
     const size_t topGroups =
@@ -80,6 +91,7 @@ void GridModel::Impl::buildGroups() {
         const size_t p = size_t(listing.filtered[i]);
         const double* values = sums + p * caches.sumSlots;
         const std::uint32_t* ranks = caches.sortedRanks.data() + p * depth;
+        if (sumTheFooter) addSums(listing.footer.data(), caches.footerSlot, values);
         size_t changed = depth;
         for (size_t level = 0; level < depth && changed == depth; ++level)
             if (open[level] < 0 || listing.groups[size_t(open[level])].rank != ranks[level])
@@ -95,10 +107,6 @@ void GridModel::Impl::buildGroups() {
     }
     for (int group : open)
         if (group >= 0) listing.groups[size_t(group)].end = int(listing.filtered.size());
-    const std::set<std::vector<std::uint32_t>>& ranks = toggledRanks();
-    for (int g = 0; g < int(listing.groups.size()); ++g)
-        listing.groups[size_t(g)].expanded =
-            expandedByDefault != (!ranks.empty() && ranks.count(pathOf(g)) != 0);
 }
 
 int GridModel::Impl::openGroup(int level, int parent, std::uint32_t rank, int begin) {
