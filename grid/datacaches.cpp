@@ -51,7 +51,6 @@ void GridModel::Impl::ensurePermutation() {
     }
     sortRanks();
     caches.sortedSumsValid = false;
-    caches.everyRecordFooter.reset();
     caches.permutationValid = true;
 }
 
@@ -106,11 +105,12 @@ void GridModel::Impl::gatherSums() {
         return;
     }
     caches.sortedSums.resize(caches.rowSums.size());
-    for (size_t p = 0; p < caches.permutation.size(); ++p)
-        std::copy_n(caches.rowSums.begin() +
-                        std::ptrdiff_t(size_t(caches.permutation[p]) * caches.sumSlots),
-                    caches.sumSlots,
-                    caches.sortedSums.begin() + std::ptrdiff_t(p * caches.sumSlots));
+    const size_t width = caches.sumSlots;
+    for (size_t p = 0; p < caches.permutation.size(); ++p) {
+        const double* from = caches.rowSums.data() + size_t(caches.permutation[p]) * width;
+        double* to = caches.sortedSums.data() + p * width;
+        for (size_t slot = 0; slot < width; ++slot) to[slot] = from[slot];
+    }
 }
 
 // A row being edited or inserted stays listed until it is saved.

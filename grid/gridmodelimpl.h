@@ -102,8 +102,8 @@ struct DataCaches {
     std::vector<int> groupSlot;
     bool sumsValid = false;
     bool sortedSumsValid = false;
-    // The footer summed over every record in the listed order; none when
-    // the order or the summed values changed since.
+    // The footer summed over every record in source order; none until asked
+    // for, and when the summed values change.
     std::optional<std::vector<Sum>> everyRecordFooter;
     // The rank paths of the groups not in the default state.
     std::optional<std::set<std::vector<std::uint32_t>>> toggledRanks;

@@ -41,12 +41,21 @@ const double* GridModel::Impl::listedSums() const {
     return caches.sortedSums.empty() ? caches.rowSums.data() : caches.sortedSums.data();
 }
 
-// The footer over every record is kept for the order it was summed in: at a
-// million rows it is most of the keystroke that empties the filter.
+// The footer over every record, summed once in source order and kept for
+// the data's generation and its summed values: at a million rows it is most
+// of the keystroke that empties the filter, and of a sort.
 bool GridModel::Impl::footerKept() {
-    const bool everyRecord = listing.filtered.size() == caches.permutation.size();
-    if (everyRecord && caches.everyRecordFooter) listing.footer = *caches.everyRecordFooter;
-    return everyRecord && caches.everyRecordFooter;
+    const size_t rows = caches.permutation.size();
+    if (listing.filtered.size() != rows) return false;
+    if (!caches.everyRecordFooter) {
+        std::vector<Sum> footer(footerItems.size());
+        for (size_t row = 0; row < rows; ++row)
+            addSums(footer.data(), caches.footerSlot,
+                    caches.rowSums.data() + row * caches.sumSlots);
+        caches.everyRecordFooter = std::move(footer);
+    }
+    listing.footer = *caches.everyRecordFooter;
+    return true;
 }
 
 void GridModel::Impl::sumFooter() {
@@ -61,8 +70,6 @@ void GridModel::Impl::buildGroups() {
     const bool keptFooter = footerKept();
     if (!keptFooter) listing.footer.assign(footerItems.size(), Sum());
     buildGroupRows(!keptFooter);
-    if (!keptFooter && listing.filtered.size() == caches.permutation.size())
-        caches.everyRecordFooter = listing.footer;
     const std::set<std::vector<std::uint32_t>>& ranks = toggledRanks();
     for (int g = 0; g < int(listing.groups.size()); ++g)
         listing.groups[size_t(g)].expanded =
