@@ -1,6 +1,5 @@
 #include "textmatch.h"
 
-#include <algorithm>
 
 namespace grid {
 
@@ -51,17 +50,20 @@ bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace
 
+// One pass for the ASCII texts nearly all are; the first other byte sends
+// the whole text through Unicode's case folding.
 void appendFoldedUtf8(std::string_view utf8, std::string& folded) {
-    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
-        folded += foldedUtf8(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-        return;
-    }
     const size_t start = folded.size();
-    folded.append(utf8);
-    for (auto c = folded.begin() + std::ptrdiff_t(start); c != folded.end(); ++c)
-        if (isAsciiUpper(*c)) *c = char(*c - 'A' + 'a');
+    folded.resize(start + utf8.size());
+    char* out = folded.data() + start;
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            folded.resize(start);
+            folded += foldedUtf8(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+            return;
+        }
+        *out++ = isAsciiUpper(c) ? char(c - 'A' + 'a') : c;
+    }
 }
 
 std::string foldedUtf8(const QString& text) { return text.toCaseFolded().toStdString(); }
