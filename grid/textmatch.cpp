@@ -1,6 +1,5 @@
 #include "textmatch.h"
 
-
 namespace grid {
 
 namespace {
