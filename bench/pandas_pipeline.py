@@ -6,7 +6,7 @@ the frame, and writes the grid's columns with to_excel through openpyxl.
     pandas_pipeline.py load QUERYFILE DB
     pandas_pipeline.py ops QUERYFILE DB RUNS
     pandas_pipeline.py export QUERYFILE LAYOUTFILE DB OUTFILE
-    pandas_pipeline.py sql DB RUNS
+    pandas_pipeline.py sql QUERYFILE DB RUNS
 
 "sql" is no pandas: the document-number keystrokes asked of the database
 itself, as a user of plain SQL would, over the indexes scripts/bench makes.
@@ -136,15 +136,18 @@ def ops(query_file, database, runs):
     return dict(timed_sequences(steps, runs), rows=len(frame))
 
 
-def sql(database, runs):
-    """Each keystroke a query of the passing rows' count and sums."""
+def sql(query_file, database, runs):
+    """Each keystroke a query of the passing report rows' count and sums; the
+    server takes the condition into the report's scan of the documents."""
+    with open(query_file) as text:
+        report = text.read().rstrip().rstrip(";").replace("%", "%%")
     totals = ", ".join(f"sum({field})" for field in SUMS)
     with contextlib.closing(connect(database)) as connection:
         cursor = connection.cursor()
 
         def ask(condition, text):
             where = f" where {condition}" if text else ""
-            cursor.execute(f"select count(*), {totals} from view_rest_mon_com_ps_rl{where}",
+            cursor.execute(f"select count(*), {totals} from ({report}) as report{where}",
                            (text,) if text else None)
             return cursor.fetchall()
 
@@ -174,7 +177,7 @@ def main(args):
         ("load", 2): lambda: load(*args[1:]),
         ("ops", 3): lambda: ops(args[1], args[2], int(args[3])),
         ("export", 4): lambda: export(*args[1:]),
-        ("sql", 2): lambda: sql(args[1], int(args[2])),
+        ("sql", 3): lambda: sql(args[1], args[2], int(args[3])),
     }
     command = commands.get((args[0] if args else "", len(args) - 1))
     if not command:

@@ -272,7 +272,7 @@ class Bench:
                             step_figures(timings[operation]))
         fitted = run_json([self.program("wt_bench"), "fit", database, runs], self.env)
         self.record(f"fit wTalvor {size['name']}", step_figures(fitted["fit"]))
-        asked = run_json([PANDAS, "sql", database, runs], self.env)
+        asked = run_json([PANDAS, "sql", self.query_file, database, runs], self.env)
         for condition, timings in asked.items():
             self.record(f"filter {condition} {size['name']}", step_figures(timings))
 
