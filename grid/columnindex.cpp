@@ -166,8 +166,9 @@ double ColumnIndex::number(std::uint32_t id) const {
     return type_ == FieldType::Float ? numbers_[id] : double(integers_[id]);
 }
 
-const std::vector<std::uint32_t>& ColumnIndex::rankOfIds(const QLocale& locale) {
-    if (rankOfId_.empty()) rankTexts(locale);
+const std::vector<std::uint32_t>& ColumnIndex::rankOfIds(const QLocale& locale,
+                                                         StepProgress* progress) {
+    if (rankOfId_.empty()) rankTexts(locale, progress);
     return rankOfId_;
 }
 
@@ -175,13 +176,13 @@ const std::vector<std::uint32_t>& ColumnIndex::rankOfIds(const QLocale& locale) 
 // different texts are ordered by the texts themselves, so only equal texts
 // share a rank and each rank is one group. A million texts take a second or
 // more: the keys and then the comparisons (about n log n) are reported.
-void ColumnIndex::rankTexts(const QLocale& locale) {
+void ColumnIndex::rankTexts(const QLocale& locale, StepProgress* progress) {
     QCollator collator(locale);
     std::vector<std::uint32_t> ids;
     std::vector<QCollatorSortKey> keys;
     keys.reserve(idCount_);
     const double count = std::max(2.0, double(idCount_));
-    StepReporter reporter(QStringLiteral("Ordering %L1 texts").arg(idCount_ - 1),
+    StepReporter reporter(progress, QStringLiteral("Ordering %L1 texts").arg(idCount_ - 1),
                           std::size_t(count + count * std::log2(count)));
     for (std::uint32_t id = 0; id < idCount_; ++id) {
         keys.push_back(collator.sortKey(text(id)));

@@ -15,6 +15,8 @@
 
 namespace grid {
 
+class StepProgress;
+
 class ColumnIndex {
   public:
     ColumnIndex(const DataSource& source, int column);
@@ -43,14 +45,17 @@ class ColumnIndex {
     // Rank of each id in ascending order of the values (texts by the
     // locale's collation), 0 for NULL, equal values sharing a rank; ranks
     // are below rankCount().
-    const std::vector<std::uint32_t>& rankOfIds(const QLocale& locale);
+    // A first ranking of texts tells progress, when given, how far it is
+    // (stepprogress.h); only a caller whose model is as it was may give it.
+    const std::vector<std::uint32_t>& rankOfIds(const QLocale& locale,
+                                                StepProgress* progress = nullptr);
     std::uint32_t rankCount() const { return rankCount_; }
 
   private:
     void buildTexts();
     void buildFromDictionary();
     void buildKeyed();
-    void rankTexts(const QLocale& locale);
+    void rankTexts(const QLocale& locale, StepProgress* progress);
     void foldTexts();
 
     const DataSource& source_;

@@ -1,6 +1,7 @@
 // The caches of one generation of the source's rows: the columns bound, the
 // order, the filter's verdicts, the grouping ranks and the summed values.
 #include "gridmodelimpl.h"
+#include "stepprogress.h"
 
 namespace grid {
 
@@ -19,10 +20,12 @@ void GridModel::Impl::resetCaches() {
 
 // The collation ranks a sort or grouping by these columns needs, made before
 // it changes anything: a repaint during a long first ranking (stepprogress.h)
-// reads the listing as it was.
+// reads the listing as it was. Ranks made anywhere else (while the rows are
+// listed anew after a change of the data, say) tell nobody: a repaint then
+// would list from the half-made caches.
 void GridModel::Impl::rankFirst(const std::vector<int>& columns) {
     for (int column : columns)
-        if (isBound(column)) index(column).rankOfIds(locale);
+        if (isBound(column)) index(column).rankOfIds(locale, stepProgress());
 }
 
 // One stable counting sort per key, from the last key to the first.

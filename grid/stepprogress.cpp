@@ -18,8 +18,8 @@ StepProgressScope::StepProgressScope(StepProgress& progress) : previous_(current
 
 StepProgressScope::~StepProgressScope() { current = previous_; }
 
-StepReporter::StepReporter(QString step, std::size_t total)
-    : listener_(current), step_(std::move(step)), total_(std::max<std::size_t>(total, 1)) {}
+StepReporter::StepReporter(StepProgress* listener, QString step, std::size_t total)
+    : listener_(listener), step_(std::move(step)), total_(std::max<std::size_t>(total, 1)) {}
 
 // An estimated total may fall short: the step is not done before its end.
 void StepReporter::report() { listener_->advanced(step_, std::min(done_, total_ - 1), total_); }

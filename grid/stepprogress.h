@@ -2,9 +2,9 @@
 // Long steps of the grid model say how far they are: the first ordering of a
 // column of a million distinct texts by collation takes a second or more. A
 // window puts in a listener that keeps it painting and shows how far the
-// step is; by default nobody listens. The model takes such a step before it
-// changes anything, so whatever a repaint reads meanwhile is the listing as
-// it was.
+// step is; by default nobody listens. The model tells it only of a step it
+// takes before it changes anything (a new sort or grouping), so whatever a
+// repaint reads meanwhile is the listing as it was.
 #include <QString>
 #include <cstddef>
 
@@ -33,10 +33,10 @@ class StepProgressScope {
     StepProgress* previous_;
 };
 
-// Reports a step's units to the listener in force, every so many.
+// Reports a step's units to a listener (none: nullptr) every so many.
 class StepReporter {
   public:
-    StepReporter(QString step, std::size_t total);
+    StepReporter(StepProgress* listener, QString step, std::size_t total);
     ~StepReporter();  // the end
     StepReporter(const StepReporter&) = delete;
     StepReporter& operator=(const StepReporter&) = delete;

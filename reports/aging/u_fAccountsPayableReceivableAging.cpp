@@ -1,6 +1,7 @@
 #include "u_fAccountsPayableReceivableAging.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,19 +133,24 @@ class ShownWork {
     std::optional<wt::LongWork> work_;
 };
 
-// Shows a long grid step on the status line while the window keeps painting;
-// the user's input waits for the step's end, as during a Search.
+// Shows a grid step that takes longer than a few frames on the status line
+// while the window keeps painting; the user's input waits for the step's
+// end, as during a Search.
 class GridStepShown : public grid::StepProgress {
   public:
     explicit GridStepShown(QLabel& status) : status_(status) {}
     void advanced(const QString& step, std::size_t done, std::size_t total) override {
         if (done >= total) {
+            started_.invalidate();
+            if (!work_) return;
             work_.reset();
             status_.clear();
             status_.hide();
             return;
         }
+        if (!started_.isValid()) started_.start();
         if (!work_) {
+            if (started_.elapsed() < shownAfterMilliseconds) return;
             status_.show();
             work_.emplace();
         }
@@ -153,7 +159,9 @@ class GridStepShown : public grid::StepProgress {
     }
 
   private:
+    static constexpr qint64 shownAfterMilliseconds = 50;
     QLabel& status_;
+    QElapsedTimer started_;
     std::optional<wt::LongWork> work_;
 };
 

@@ -96,6 +96,12 @@ TEST(Grouping, TheFirstOrderingOfManyTextsReportsAndLeavesTheListingAsItWas) {
     listener.reports.clear();
     grid.model->clickSort(Partner, false);
     EXPECT_TRUE(listener.reports.empty()) << "the ordering is kept for the data's generation";
+
+    grid.source->addRow({"P", day(2024, 1, 1), 1.0, 1, "EUR", true});
+    grid.source->reload();
+    EXPECT_EQ(grid.model->recordCount(), 40001);
+    EXPECT_TRUE(listener.reports.empty())
+        << "ordered anew while the rows are listed anew, the model is half made: no repaint";
 }
 
 TEST(Grouping, ListsGroupRowsDataAndFootersNested) {
