@@ -27,6 +27,14 @@ std::uint64_t orderedKey(double value) {
 
 std::uint64_t orderedKey(qint64 value) { return std::uint64_t(value) ^ signBit; }
 
+// The values back from their keys, so the index reads no row twice: -0 comes
+// back as 0 and every NaN as one, as the keys made them.
+double numberOfKey(std::uint64_t key) {
+    return std::bit_cast<double>((key & signBit) ? key & ~signBit : ~key);
+}
+
+qint64 integerOfKey(std::uint64_t key) { return qint64(key ^ signBit); }
+
 qint64 integerOf(const DataSource& source, int row, int column) {
     switch (source.columnType(column)) {
         case FieldType::Date:
@@ -134,9 +142,9 @@ void ColumnIndex::buildKeyed() {
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i == 0 || entries[i].key != entries[i - 1].key) {
             if (isFloat)
-                numbers_.push_back(source.number(entries[i].row, column));
+                numbers_.push_back(numberOfKey(entries[i].key));
             else
-                integers_.push_back(integerOf(source, entries[i].row, column));
+                integers_.push_back(integerOfKey(entries[i].key));
         }
         idOfRow_[size_t(entries[i].row)] =
             std::uint32_t(isFloat ? numbers_.size() - 1 : integers_.size() - 1);
