@@ -6,6 +6,10 @@ the frame, and writes the grid's columns with to_excel through openpyxl.
     pandas_pipeline.py load QUERYFILE DB
     pandas_pipeline.py ops QUERYFILE DB RUNS
     pandas_pipeline.py export QUERYFILE LAYOUTFILE DB OUTFILE
+    pandas_pipeline.py sql QUERYFILE DB RUNS
+
+"sql" is no pandas: the document-number keystrokes asked of the database
+itself, as a user of plain SQL would, over the indexes scripts/bench makes.
 
 The connection is the client's: 127.0.0.1 over SSL as vek, the port and the
 password from WTALVOR_BENCH_PORT and WTALVOR_BENCH_PASSWORD. Each command
@@ -22,10 +26,22 @@ import warnings
 import pandas
 import psycopg2
 
-# The grid's filter-row keystrokes under "Partner" (see wt_bench): three
-# equality filters, a prefix pattern, and back to no filter.
-TYPED = ["a", "ag", "agr", "agr%"]
-DELETED = ["agr", "ag", "a", ""]
+# The grid's filter-row keystrokes (see wt_bench): three equality filters, a
+# prefix pattern, and back to no filter; under "Partner" and "DocNumber".
+PARTNER_TYPED = ["a", "ag", "agr", "agr%"]
+DOC_NUMBER_TYPED = ["d", "d4", "d42", "d42%"]
+SUMS = ["val_mon_lei", "rest_mon_com_1_30_mon_raportare", "rest_mon_com_31_60_mon_raportare",
+        "rest_mon_com_61_90_mon_raportare"]
+# The database's own ways of asking what the filter row asks: ILIKE (the
+# trigram index), and the lower-cased text compared with LIKE (its
+# text_pattern_ops index, which serves equality and prefixes).
+SQL_CONDITIONS = {"ilike": "nr_doc ilike %s", "lower like": "lower(nr_doc) like lower(%s)"}
+
+
+def keystrokes(typed):
+    """(step name, text) typed one character at a time and deleted again."""
+    deleted = typed[-2::-1] + [""]
+    return [(f'"{k}"', k) for k in typed] + [(f'back to "{k}"', k) for k in deleted]
 
 
 def connect(database):
@@ -90,25 +106,55 @@ def filtered(frame, folded_partner, keystroke):
     return frame[folded_partner == keystroke]
 
 
+def timed_sequences(steps, runs):
+    """Each sequence of (name, work) run runs+1 times, every step timed."""
+    return {name: {"steps": [step for step, _ in sequence],
+                   "runs": [[timed(work)[0] for _, work in sequence] for _ in range(runs + 1)]}
+            for name, sequence in steps.items()}
+
+
 def ops(query_file, database, runs):
     frame = read_report(query_file, database)
+    # Folded once, as the grid folds each distinct text once.
     folded_partner = frame["partener"].str.lower()
-    sums = ["val_mon_lei", "rest_mon_com_1_30_mon_raportare",
-            "rest_mon_com_31_60_mon_raportare", "rest_mon_com_61_90_mon_raportare"]
+    folded_doc_number = frame["nr_doc"].str.lower()
+
+    def filter_steps(folded, typed):
+        return [(name, lambda k=k: filtered(frame, folded, k)[SUMS].sum())
+                for name, k in keystrokes(typed)]
+
     steps = {
-        "filter": [(name, lambda k=k: filtered(frame, folded_partner, k)[sums].sum())
-                   for name, k in [(f'"{k}"', k) for k in TYPED]
-                   + [(f'back to "{k}"', k) for k in DELETED]],
+        "filter": filter_steps(folded_partner, PARTNER_TYPED),
+        "filter unique": filter_steps(folded_doc_number, DOC_NUMBER_TYPED),
         "group": [("group by Partner, Curr.",
-                   lambda: frame.groupby(["partener", "moneda"])[sums].sum())],
+                   lambda: frame.groupby(["partener", "moneda"])[SUMS].sum())],
+        "group unique": [("group by DocNumber", lambda: frame.groupby("nr_doc")[SUMS].sum())],
         "sort": [("sort by DocValue", lambda: frame.sort_values("val_mon", kind="stable"))],
+        "sort unique": [("sort by DocNumber",
+                         lambda: frame.sort_values("nr_doc", kind="stable"))],
     }
-    figures = {"rows": len(frame)}
-    for name, sequence in steps.items():
-        figures[name] = {"steps": [step for step, _ in sequence],
-                         "runs": [[timed(work)[0] for _, work in sequence]
-                                  for _ in range(runs + 1)]}
-    return figures
+    return dict(timed_sequences(steps, runs), rows=len(frame))
+
+
+def sql(query_file, database, runs):
+    """Each keystroke a query of the passing report rows' count and sums; the
+    server takes the condition into the report's scan of the documents."""
+    with open(query_file) as text:
+        report = text.read().rstrip().rstrip(";").replace("%", "%%")
+    totals = ", ".join(f"sum({field})" for field in SUMS)
+    with contextlib.closing(connect(database)) as connection:
+        cursor = connection.cursor()
+
+        def ask(condition, text):
+            where = f" where {condition}" if text else ""
+            cursor.execute(f"select count(*), {totals} from ({report}) as report{where}",
+                           (text,) if text else None)
+            return cursor.fetchall()
+
+        steps = {name: [(step, lambda c=condition, k=k: ask(c, k))
+                        for step, k in keystrokes(DOC_NUMBER_TYPED)]
+                 for name, condition in SQL_CONDITIONS.items()}
+        return timed_sequences(steps, runs)
 
 
 def export(query_file, layout_file, database, out_file):
@@ -131,6 +177,7 @@ def main(args):
         ("load", 2): lambda: load(*args[1:]),
         ("ops", 3): lambda: ops(args[1], args[2], int(args[3])),
         ("export", 4): lambda: export(*args[1:]),
+        ("sql", 3): lambda: sql(args[1], args[2], int(args[3])),
     }
     command = commands.get((args[0] if args else "", len(args) - 1))
     if not command:

@@ -261,10 +261,21 @@ class Bench:
     # Grid ------------------------------------------------------------------
 
     def measure_grid(self, size):
-        timings = run_json([self.program("wt_bench"), "grid", self.database(size, "plain"),
-                            str(self.args.runs)], self.env)
-        for operation in ("filter", "group", "sort"):
-            self.record(f"{operation} wTalvor {size['name']}", step_figures(timings[operation]))
+        """The grid's steps under a column of repeated texts, under one of
+        unique texts (each command a fresh load, so that its first step is
+        the first after a load), best fit, and the database's own filter."""
+        database = self.database(size, "plain")
+        runs = str(self.args.runs)
+        for command, label in (("grid", "wTalvor"), ("unique", "unique wTalvor")):
+            timings = run_json([self.program("wt_bench"), command, database, runs], self.env)
+            for operation in ("filter", "group", "sort"):
+                self.record(f"{operation} {label} {size['name']}",
+                            step_figures(timings[operation]))
+        fitted = run_json([self.program("wt_bench"), "fit", database, runs], self.env)
+        self.record(f"fit wTalvor {size['name']}", step_figures(fitted["fit"]))
+        asked = run_json([PANDAS, "sql", self.query_file, database, runs], self.env)
+        for condition, timings in asked.items():
+            self.record(f"filter {condition} {size['name']}", step_figures(timings))
 
     def measure_grid_load(self, size):
         """The load into the shown grid widget with a screen reader listening
@@ -365,6 +376,8 @@ class Bench:
                             str(self.args.runs)], self.env)
         for operation in ("filter", "group", "sort"):
             self.record(f"{operation} pandas {size['name']}", step_figures(timings[operation]))
+            self.record(f"{operation} unique pandas {size['name']}",
+                        step_figures(timings[operation + " unique"]))
 
     # Start-up --------------------------------------------------------------
 

@@ -24,10 +24,20 @@ FIGURE_NAMES = {
                                   "Qt's accessibility (wTalvor)",
     "filter wTalvor": "Filter row under \"Partner\" (wTalvor)",
     "filter pandas": "Filter on partener and sums (pandas)",
-    "group wTalvor": "Grouping with group sums (wTalvor)",
+    "filter unique wTalvor": "Filter row under \"DocNumber\", every text another (wTalvor)",
+    "filter unique pandas": "Filter on nr_doc and sums (pandas)",
+    "filter ilike": "Filter on nr_doc: `ILIKE`, trigram index, count and sums (PostgreSQL)",
+    "filter lower like": "Filter on nr_doc: `lower(nr_doc) LIKE lower(…)`, `text_pattern_ops` "
+                         "index, count and sums (PostgreSQL)",
+    "group wTalvor": "Grouping with group sums, Full Expand (wTalvor)",
     "group pandas": "Two-level group-by sum (pandas)",
+    "group unique wTalvor": "Grouping by \"DocNumber\" with group sums, Full Expand (wTalvor)",
+    "group unique pandas": "Group-by sum on nr_doc (pandas)",
     "sort wTalvor": "Sort (wTalvor)",
     "sort pandas": "Sort (pandas)",
+    "sort unique wTalvor": "Sort by unique texts (wTalvor)",
+    "sort unique pandas": "Sort by nr_doc (pandas)",
+    "fit wTalvor": "Best fit, the first after a load cold (wTalvor)",
     "export wTalvor": "Export of the grouped grid (wTalvor)",
     "export raw constant": "Raw libxlsxwriter, constant-memory mode (the export's)",
     "export raw default": "Raw libxlsxwriter, default mode",
@@ -119,15 +129,19 @@ def grid_targets(results, big):
     """Each grid operation, warm (the median after the warm-up) and cold (the
     first time after a load, which builds the column's index)."""
     rows = []
-    for measure, when in (("median", ""), ("cold", ", first after a load")):
-        step, seconds = slowest_step(results, f"filter wTalvor {big}", measure)
-        rows.append((f"Filter keystroke ≤ 50 ms (slowest: {step}{when})", big, seconds, 0.050,
-                     "≤"))
-    for operation, title in (("group", "Grouping"), ("sort", "Sorting")):
-        for step, data in results["figures"].get(f"{operation} wTalvor {big}", {}).items():
-            rows.append((f"{title} ≤ 300 ms: {step}", big, data["median"], 0.300, "≤"))
-            rows.append((f"{title} ≤ 300 ms: {step}, first after a load", big, data["cold"],
-                         0.300, "≤"))
+    for key, column in (("filter wTalvor", "Partner"), ("filter unique wTalvor", "DocNumber")):
+        for measure, when, limit in (("median", "", 0.016),
+                                     ("cold", ", first after a load", 0.050)):
+            step, seconds = slowest_step(results, f"{key} {big}", measure)
+            rows.append((f"Filter keystroke under {column} ≤ {limit * 1000:g} ms "
+                         f"(slowest: {step}{when})", big, seconds, limit, "≤"))
+    for key, title in (("group wTalvor", "Grouping"), ("group unique wTalvor", "Grouping"),
+                       ("sort wTalvor", "Sorting"), ("sort unique wTalvor", "Sorting"),
+                       ("fit wTalvor", "Best fit")):
+        for step, data in results["figures"].get(f"{key} {big}", {}).items():
+            rows.append((f"{title} ≤ 100 ms: {step}", big, data["median"], 0.100, "≤"))
+            rows.append((f"{title} ≤ 100 ms: {step}, first after a load", big, data["cold"],
+                         0.100, "≤"))
     return rows
 
 

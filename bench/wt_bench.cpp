@@ -6,6 +6,8 @@
 //   wt_bench grid-load DB on|off      one load into the shown grid widget,
 //                                     with Qt's accessibility active or not
 //   wt_bench grid DB RUNS             filter keystrokes, grouping, sorting
+//   wt_bench unique DB RUNS           the same under DocNumber, whose texts never repeat
+//   wt_bench fit DB RUNS              best fit of a text, a number and a unique-text column
 //   wt_bench export DB FILE RUNS      the export of the grouped grid
 //   wt_bench export-e2e DB FILE       query to file in one go
 //   wt_bench copy DB RUNS             Ctrl+C on each currency's group
@@ -48,14 +50,16 @@ using Clock = std::chrono::steady_clock;
 const QString partnerCaption = QStringLiteral("Partner");
 const QString currencyCaption = QStringLiteral("Curr.");
 const QString docValueCaption = QStringLiteral("DocValue");
+const QString docNumberCaption = QStringLiteral("DocNumber");
 
-// Typing a prefix pattern under "Partner" and deleting it again: the first
-// three keystrokes ask for equal names, the fourth for every name that
-// begins so, the last shows every row again.
-const QStringList filterTyped = {QStringLiteral("a"), QStringLiteral("ag"), QStringLiteral("agr"),
-                                 QStringLiteral("agr%")};
-const QStringList filterDeleted = {QStringLiteral("agr"), QStringLiteral("ag"), QStringLiteral("a"),
-                                   QString()};
+// Typing a prefix pattern and deleting it again: the first three keystrokes
+// ask for equal texts, the fourth for every text that begins so, the last
+// shows every row again. Under "Partner" a few thousand names repeat; under
+// "DocNumber" ("D" and the document's number) every text is another.
+const QStringList partnerTyped = {QStringLiteral("a"), QStringLiteral("ag"), QStringLiteral("agr"),
+                                  QStringLiteral("agr%")};
+const QStringList docNumberTyped = {QStringLiteral("d"), QStringLiteral("d4"),
+                                    QStringLiteral("d42"), QStringLiteral("d42%")};
 
 double secondsOf(const std::function<void()>& work) {
     const Clock::time_point start = Clock::now();
@@ -93,41 +97,66 @@ QJsonObject timeSteps(const std::vector<Step>& steps, const std::function<void()
             {QStringLiteral("runs"), timings}};
 }
 
-QJsonObject filterFigures(bench::ReportSession& session, int runs) {
+QJsonObject filterFigures(bench::ReportSession& session, int runs, const QString& caption,
+                          const QStringList& typed) {
     grid::GridModel& model = session.model();
-    const int partner = session.column(partnerCaption);
-    const auto keystroke = [&model, partner](const QString& name, const QString& text) {
-        return Step{name, [&model, partner, text] { model.setFilterValue(partner, text); }};
+    const int column = session.column(caption);
+    const auto keystroke = [&model, column](const QString& name, const QString& text) {
+        return Step{name, [&model, column, text] { model.setFilterValue(column, text); }};
     };
     std::vector<Step> steps;
-    for (const QString& text : filterTyped) steps.push_back(keystroke(u'"' + text + u'"', text));
-    for (const QString& text : filterDeleted)
+    for (const QString& text : typed) steps.push_back(keystroke(u'"' + text + u'"', text));
+    for (qsizetype i = typed.size() - 2; i >= -1; --i) {
+        const QString text = i >= 0 ? typed[i] : QString();
         steps.push_back(keystroke(QStringLiteral("back to \"%1\"").arg(text), text));
+    }
     // The last keystroke empties the filter: each run starts from no filter.
     const auto noReset = [] {};
     return timeSteps(steps, noReset, runs, model);
 }
 
-QJsonObject groupFigures(bench::ReportSession& session, int runs) {
+// Grouping by the captions in turn, nested, then "Full Expand".
+QJsonObject groupFigures(bench::ReportSession& session, int runs, const QStringList& captions) {
     grid::GridModel& model = session.model();
-    const int partner = session.column(partnerCaption);
-    const int currency = session.column(currencyCaption);
-    const std::vector<Step> steps = {
-        {QStringLiteral("group by Partner"), [&] { model.groupBy(partner, 0); }},
-        {QStringLiteral("then by Curr."), [&] { model.groupBy(currency, 1); }},
-    };
+    std::vector<Step> steps;
+    for (qsizetype level = 0; level < captions.size(); ++level) {
+        const int column = session.column(captions[level]);
+        const QString name =
+            (level == 0 ? QStringLiteral("group by ") : QStringLiteral("then by ")) +
+            captions[level];
+        steps.push_back({name, [&model, column, level] { model.groupBy(column, int(level)); }});
+    }
+    steps.push_back({QStringLiteral("Full Expand"), [&model] { model.expandAll(); }});
     return timeSteps(
         steps, [&] { model.setGrouping({}); }, runs, model);
 }
 
-QJsonObject sortFigures(bench::ReportSession& session, int runs) {
+QJsonObject sortFigures(bench::ReportSession& session, int runs, const QString& caption) {
     grid::GridModel& model = session.model();
-    const int docValue = session.column(docValueCaption);
+    const int column = session.column(caption);
     const std::vector<Step> steps = {
-        {QStringLiteral("sort by DocValue"), [&] { model.clickSort(docValue, false); }},
+        {QStringLiteral("sort by ") + caption, [&] { model.clickSort(column, false); }},
     };
     return timeSteps(
         steps, [&] { model.setSort({}); }, runs, model);
+}
+
+// Best fit as a double click on a header's edge asks it, in the aging
+// window's grid style and font; the first column fitted is the first after
+// a load.
+QJsonObject fitFigures(bench::ReportSession& session, int runs) {
+    const TcxStyleRepository style;
+    grid::DataGrid grid(session.model());
+    grid.setFont(wt::tahoma());
+    grid.setGridStyle(&style.GridTableViewStyleSheetDevExpress);
+    std::vector<Step> steps;
+    for (const QString& caption : {docNumberCaption, partnerCaption, docValueCaption}) {
+        const int column = session.column(caption);
+        steps.push_back({QStringLiteral("best fit of ") + caption,
+                         [&grid, column] { grid.fitColumn(column); }});
+    }
+    const auto noReset = [] {};
+    return timeSteps(steps, noReset, runs, session.model());
 }
 
 void loadCommand(const QString& database) {
@@ -197,14 +226,38 @@ void gridLoadCommand(const QString& database, bool accessible) {
            {QStringLiteral("seconds"), seconds}});
 }
 
-void gridCommand(const QString& database, int runs) {
+// Typing under a column, grouping by columns with Full Expand, sorting by a
+// column: the grid's steps over one column of a few thousand repeated texts,
+// or over one whose texts never repeat.
+struct GridSteps {
+    QString filtered;
+    QStringList typed;
+    QStringList grouped;
+    QString sorted;
+};
+
+const GridSteps repeatedTexts{
+    partnerCaption, partnerTyped, {partnerCaption, currencyCaption}, docValueCaption};
+const GridSteps uniqueTexts{docNumberCaption, docNumberTyped, {docNumberCaption}, docNumberCaption};
+
+// In a process of its own each, so that the first keystroke is the first
+// step after the load, as the first grouping is the first on its column.
+void gridCommand(const QString& database, int runs, const GridSteps& steps) {
     bench::ReportSession session(database);
     session.connect();
     session.load();
     print({{QStringLiteral("rows"), session.query().rowCount()},
-           {QStringLiteral("filter"), filterFigures(session, runs)},
-           {QStringLiteral("group"), groupFigures(session, runs)},
-           {QStringLiteral("sort"), sortFigures(session, runs)}});
+           {QStringLiteral("filter"), filterFigures(session, runs, steps.filtered, steps.typed)},
+           {QStringLiteral("group"), groupFigures(session, runs, steps.grouped)},
+           {QStringLiteral("sort"), sortFigures(session, runs, steps.sorted)}});
+}
+
+void fitCommand(const QString& database, int runs) {
+    bench::ReportSession session(database);
+    session.connect();
+    session.load();
+    print({{QStringLiteral("rows"), session.query().rowCount()},
+           {QStringLiteral("fit"), fitFigures(session, runs)}});
 }
 
 // The aging window's export: the grid style of dmCon, the window's font.
@@ -335,8 +388,8 @@ void layoutCommand() {
 int usage() {
     std::fputs(
         "usage: wt_bench query | layout | load DB | grid-load DB on|off | grid DB RUNS |"
-        " export DB FILE RUNS |"
-        " export-e2e DB FILE | copy DB RUNS\n",
+        " unique DB RUNS | fit DB RUNS | export DB FILE RUNS | export-e2e DB FILE |"
+        " copy DB RUNS | wait DB RUNS\n",
         stderr);
     return 2;
 }
@@ -353,7 +406,9 @@ const std::vector<Command> commands = {
     {"load", 1, [](const QStringList& a) { loadCommand(a[0]); }},
     {"grid-load", 2,
      [](const QStringList& a) { gridLoadCommand(a[0], a[1] == QLatin1String("on")); }},
-    {"grid", 2, [](const QStringList& a) { gridCommand(a[0], a[1].toInt()); }},
+    {"grid", 2, [](const QStringList& a) { gridCommand(a[0], a[1].toInt(), repeatedTexts); }},
+    {"unique", 2, [](const QStringList& a) { gridCommand(a[0], a[1].toInt(), uniqueTexts); }},
+    {"fit", 2, [](const QStringList& a) { fitCommand(a[0], a[1].toInt()); }},
     {"export", 3, [](const QStringList& a) { exportCommand(a[0], a[1], a[2].toInt()); }},
     {"export-e2e", 2, [](const QStringList& a) { exportEndToEndCommand(a[0], a[1]); }},
     {"copy", 2, [](const QStringList& a) { copyCommand(a[0], a[1].toInt()); }},

@@ -123,6 +123,10 @@ QString TableSource::textOfId(int column, std::uint32_t id) const {
     return tableColumn(column)->textOfId(id);
 }
 
+std::string_view TableSource::utf8OfId(int column, std::uint32_t id) const {
+    return tableColumn(column)->utf8OfId(id);
+}
+
 grid::EditState TableSource::editState() const {
     switch (query_.state()) {
         case pg::RowState::Edit:

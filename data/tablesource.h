@@ -36,6 +36,8 @@ class TableSource : public grid::DataSource {
     std::uint32_t textId(int row, int column) const override;
     std::uint32_t textIdCount(int column) const override;
     QString textOfId(int column, std::uint32_t id) const override;
+    bool hasUtf8Texts(int column) const override { return hasTextIds(column); }
+    std::string_view utf8OfId(int column, std::uint32_t id) const override;
 
     bool isReadOnly() const override { return access_ == Access::ReadOnly; }
     grid::EditState editState() const override;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = lineEnd < 0 ? QString() : input.mid(lineEnd + 1);
 
     const grid::TextCondition judged(condition);
-    judged.matches(grid::foldedCodePoints(text));
-    if (!judged.matches(grid::foldedCodePoints(condition))) std::abort();
+    judged.matches(grid::foldedUtf8(text));
+    if (!judged.matches(grid::foldedUtf8(condition))) std::abort();
     return 0;
 }

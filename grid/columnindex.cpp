@@ -8,6 +8,7 @@
 #include <limits>
 #include <numeric>
 
+#include "stepprogress.h"
 #include "textmatch.h"
 
 namespace grid {
@@ -26,6 +27,14 @@ std::uint64_t orderedKey(double value) {
 
 std::uint64_t orderedKey(qint64 value) { return std::uint64_t(value) ^ signBit; }
 
+// The values back from their keys, so the index reads no row twice: -0 comes
+// back as 0 and every NaN as one, as the keys made them.
+double numberOfKey(std::uint64_t key) {
+    return std::bit_cast<double>((key & signBit) ? key & ~signBit : ~key);
+}
+
+qint64 integerOfKey(std::uint64_t key) { return qint64(key ^ signBit); }
+
 qint64 integerOf(const DataSource& source, int row, int column) {
     switch (source.columnType(column)) {
         case FieldType::Date:
@@ -39,42 +48,69 @@ qint64 integerOf(const DataSource& source, int row, int column) {
     }
 }
 
-}  // namespace
+struct KeyedRow {
+    std::uint64_t key;
+    int row;
+};
 
-ColumnIndex::ColumnIndex(const DataSource& source, int column) : type_(source.columnType(column)) {
-    if (type_ != FieldType::Text)
-        buildKeyed(source, column);
-    else if (source.hasTextIds(column))
-        buildFromDictionary(source, column);
-    else
-        buildTexts(source, column);
+// By key, sixteen bits at a time from the lowest, each a stable counting
+// sort; a digit all keys share is passed over. Four passes at most over a
+// million values, where a comparison sort makes twenty and took 80 ms.
+void sortByKey(std::vector<KeyedRow>& entries) {
+    constexpr int digitBits = 16;
+    constexpr std::uint64_t digitMask = (std::uint64_t(1) << digitBits) - 1;
+    std::vector<KeyedRow> sorted(entries.size());
+    std::vector<size_t> start(size_t(digitMask) + 2);
+    for (int shift = 0; shift < 64; shift += digitBits) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const KeyedRow& entry : entries) ++start[((entry.key >> shift) & digitMask) + 1];
+        if (std::find(start.begin(), start.end(), entries.size()) != start.end()) continue;
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (const KeyedRow& entry : entries)
+            sorted[start[(entry.key >> shift) & digitMask]++] = entry;
+        entries.swap(sorted);
+    }
 }
 
-void ColumnIndex::buildFromDictionary(const DataSource& source, int column) {
-    idCount_ = std::max<std::uint32_t>(1, source.textIdCount(column));
-    texts_.resize(idCount_);
-    for (std::uint32_t id = 1; id < idCount_; ++id) texts_[id] = source.textOfId(column, id);
+}  // namespace
+
+ColumnIndex::ColumnIndex(const DataSource& source, int column)
+    : source_(source), column_(column), type_(source.columnType(column)) {
+    if (type_ != FieldType::Text)
+        buildKeyed();
+    else if (source.hasTextIds(column))
+        buildFromDictionary();
+    else
+        buildTexts();
+}
+
+// The dictionary's texts stay in the source until asked for: a million
+// QStrings would cost more than the rest of the index.
+void ColumnIndex::buildFromDictionary() {
+    fromDictionary_ = true;
+    utf8InSource_ = source_.hasUtf8Texts(column_);
+    idCount_ = std::max<std::uint32_t>(1, source_.textIdCount(column_));
     used_.assign(idCount_, 0);
-    const int rows = source.rowCount();
+    const int rows = source_.rowCount();
     idOfRow_.resize(size_t(rows));
     for (int row = 0; row < rows; ++row) {
-        const std::uint32_t id = source.textId(row, column);
+        const std::uint32_t id = source_.textId(row, column_);
         idOfRow_[size_t(row)] = id;
         used_[id] = 1;
     }
 }
 
-void ColumnIndex::buildTexts(const DataSource& source, int column) {
+void ColumnIndex::buildTexts() {
     QHash<QString, std::uint32_t> idOfText;
     texts_.assign(1, QString());
-    const int rows = source.rowCount();
+    const int rows = source_.rowCount();
     idOfRow_.resize(size_t(rows));
     for (int row = 0; row < rows; ++row) {
-        if (source.isNull(row, column)) {
+        if (source_.isNull(row, column_)) {
             idOfRow_[size_t(row)] = 0;
             continue;
         }
-        const QString text = source.text(row, column);
+        const QString text = source_.text(row, column_);
         auto found = idOfText.constFind(text);
         if (found == idOfText.constEnd()) {
             found = idOfText.insert(text, std::uint32_t(texts_.size()));
@@ -86,14 +122,12 @@ void ColumnIndex::buildTexts(const DataSource& source, int column) {
 }
 
 // Non-text values get ids in ascending order of value, so an id is its rank.
-void ColumnIndex::buildKeyed(const DataSource& source, int column) {
-    struct Entry {
-        std::uint64_t key;
-        int row;
-    };
+void ColumnIndex::buildKeyed() {
+    const DataSource& source = source_;
+    const int column = column_;
     const int rows = source.rowCount();
     const bool isFloat = type_ == FieldType::Float;
-    std::vector<Entry> entries;
+    std::vector<KeyedRow> entries;
     entries.reserve(size_t(rows));
     idOfRow_.assign(size_t(rows), 0);
     for (int row = 0; row < rows; ++row) {
@@ -102,16 +136,15 @@ void ColumnIndex::buildKeyed(const DataSource& source, int column) {
                                    : orderedKey(integerOf(source, row, column)),
                            row});
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    sortByKey(entries);
     numbers_.assign(1, 0.0);
     integers_.assign(1, 0);
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i == 0 || entries[i].key != entries[i - 1].key) {
             if (isFloat)
-                numbers_.push_back(source.number(entries[i].row, column));
+                numbers_.push_back(numberOfKey(entries[i].key));
             else
-                integers_.push_back(integerOf(source, entries[i].row, column));
+                integers_.push_back(integerOfKey(entries[i].key));
         }
         idOfRow_[size_t(entries[i].row)] =
             std::uint32_t(isFloat ? numbers_.size() - 1 : integers_.size() - 1);
@@ -122,28 +155,50 @@ void ColumnIndex::buildKeyed(const DataSource& source, int column) {
     rankCount_ = idCount_;
 }
 
+const QString& ColumnIndex::text(std::uint32_t id) const {
+    if (texts_.empty()) {
+        texts_.resize(idCount_);
+        for (std::uint32_t each = 1; each < idCount_; ++each)
+            texts_[each] = source_.textOfId(column_, each);
+    }
+    return texts_[id];
+}
+
+std::string_view ColumnIndex::utf8(std::uint32_t id, std::string& scratch) const {
+    if (utf8InSource_) return source_.utf8OfId(column_, id);
+    scratch = text(id).toStdString();
+    return scratch;
+}
+
 double ColumnIndex::number(std::uint32_t id) const {
     return type_ == FieldType::Float ? numbers_[id] : double(integers_[id]);
 }
 
-const std::vector<std::uint32_t>& ColumnIndex::rankOfIds(const QLocale& locale) {
-    if (rankOfId_.empty()) rankTexts(locale);
+const std::vector<std::uint32_t>& ColumnIndex::rankOfIds(const QLocale& locale,
+                                                         StepProgress* progress) {
+    if (rankOfId_.empty()) rankTexts(locale, progress);
     return rankOfId_;
 }
 
 // Collation keys are made once per distinct text; equal collation keys of
 // different texts are ordered by the texts themselves, so only equal texts
-// share a rank and each rank is one group.
-void ColumnIndex::rankTexts(const QLocale& locale) {
+// share a rank and each rank is one group. A million texts take a second or
+// more: the keys and then the comparisons (about n log n) are reported.
+void ColumnIndex::rankTexts(const QLocale& locale, StepProgress* progress) {
     QCollator collator(locale);
     std::vector<std::uint32_t> ids;
     std::vector<QCollatorSortKey> keys;
     keys.reserve(idCount_);
+    const double count = std::max(2.0, double(idCount_));
+    StepReporter reporter(progress, QStringLiteral("Ordering %L1 texts").arg(idCount_ - 1),
+                          std::size_t(count + count * std::log2(count)));
     for (std::uint32_t id = 0; id < idCount_; ++id) {
-        keys.push_back(collator.sortKey(texts_[id]));
+        keys.push_back(collator.sortKey(text(id)));
         if (id != 0 && isUsed(id)) ids.push_back(id);
+        reporter.advance();
     }
     std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
+        reporter.advance();
         const int order = keys[a].compare(keys[b]);
         return order != 0 ? order < 0 : texts_[a] < texts_[b];
     });
@@ -156,18 +211,14 @@ void ColumnIndex::rankTexts(const QLocale& locale) {
     rankCount_ = rank + 1;
 }
 
-std::u32string_view ColumnIndex::folded(std::uint32_t id) {
-    if (foldedStart_.empty()) foldTexts();
-    return {foldedChars_.data() + foldedStart_[id], foldedStart_[id + 1] - foldedStart_[id]};
-}
-
 // One flat buffer for all folded texts: no allocation per distinct text.
 void ColumnIndex::foldTexts() {
     foldedStart_.reserve(size_t(idCount_) + 1);
     foldedStart_.push_back(0);
+    std::string scratch;
     for (std::uint32_t id = 0; id < idCount_; ++id) {
-        if (isUsed(id)) appendFolded(texts_[id], foldedChars_);
-        foldedStart_.push_back(std::uint32_t(foldedChars_.size()));
+        if (isUsed(id)) appendFoldedUtf8(utf8(id, scratch), foldedBytes_);
+        foldedStart_.push_back(foldedBytes_.size());
     }
 }
 

@@ -1,16 +1,21 @@
 #pragma once
 // One column of a DataSource reduced to a small id per row and a table of
 // its distinct values, so filters judge each value once and sorts compare
-// small ranks instead of texts or doubles.
+// small ranks instead of texts or doubles. An index reads its source again
+// (a dictionary's texts on first use), so it lives no longer than the
+// source's generation it was built from, as the model's caches do.
 #include <QLocale>
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "datasource.h"
 
 namespace grid {
+
+class StepProgress;
 
 class ColumnIndex {
   public:
@@ -23,36 +28,51 @@ class ColumnIndex {
     // Ids that some row holds (a dictionary may keep texts no row uses).
     bool isUsed(std::uint32_t id) const { return used_.empty() || used_[id] != 0; }
 
-    const QString& text(std::uint32_t id) const { return texts_[id]; }
+    // Text columns: an id's text; a dictionary's texts are made on first use.
+    const QString& text(std::uint32_t id) const;
+    // An id's text as UTF-8: the source's own bytes where it keeps them,
+    // else made in scratch.
+    std::string_view utf8(std::uint32_t id, std::string& scratch) const;
     double number(std::uint32_t id) const;  // Float and Integer
     qint64 integer(std::uint32_t id) const { return integers_[id]; }
-    // The id's case-folded text, built on first use.
-    std::u32string_view folded(std::uint32_t id);
+    // The id's case-folded UTF-8 (textmatch.h), the column's texts folded
+    // on first use.
+    std::string_view folded(std::uint32_t id) {
+        if (foldedStart_.empty()) foldTexts();
+        return {foldedBytes_.data() + foldedStart_[id], foldedStart_[id + 1] - foldedStart_[id]};
+    }
 
     // Rank of each id in ascending order of the values (texts by the
     // locale's collation), 0 for NULL, equal values sharing a rank; ranks
     // are below rankCount().
-    const std::vector<std::uint32_t>& rankOfIds(const QLocale& locale);
+    // A first ranking of texts tells progress, when given, how far it is
+    // (stepprogress.h); only a caller whose model is as it was may give it.
+    const std::vector<std::uint32_t>& rankOfIds(const QLocale& locale,
+                                                StepProgress* progress = nullptr);
     std::uint32_t rankCount() const { return rankCount_; }
 
   private:
-    void buildTexts(const DataSource& source, int column);
-    void buildFromDictionary(const DataSource& source, int column);
-    void buildKeyed(const DataSource& source, int column);
-    void rankTexts(const QLocale& locale);
+    void buildTexts();
+    void buildFromDictionary();
+    void buildKeyed();
+    void rankTexts(const QLocale& locale, StepProgress* progress);
     void foldTexts();
 
+    const DataSource& source_;
+    int column_;
     FieldType type_;
+    bool fromDictionary_ = false;
+    bool utf8InSource_ = false;
     std::vector<std::uint32_t> idOfRow_;
     std::uint32_t idCount_ = 1;
     std::vector<std::uint8_t> used_;
-    std::vector<QString> texts_;
+    mutable std::vector<QString> texts_;  // a dictionary's: empty until first asked
     std::vector<double> numbers_;
     std::vector<qint64> integers_;
     std::vector<std::uint32_t> rankOfId_;
     std::uint32_t rankCount_ = 0;
-    std::u32string foldedChars_;
-    std::vector<std::uint32_t> foldedStart_;
+    std::string foldedBytes_;
+    std::vector<std::size_t> foldedStart_;
 };
 
 }  // namespace grid

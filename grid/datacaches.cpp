@@ -1,6 +1,7 @@
 // The caches of one generation of the source's rows: the columns bound, the
 // order, the filter's verdicts, the grouping ranks and the summed values.
 #include "gridmodelimpl.h"
+#include "stepprogress.h"
 
 namespace grid {
 
@@ -15,6 +16,16 @@ void GridModel::Impl::resetCaches() {
     caches.verdicts.resize(columns.size());
     for (const ColumnDef& column : columns)
         caches.bound.push_back(source.indexOf(column.fieldName));
+}
+
+// The collation ranks a sort or grouping by these columns needs, made before
+// it changes anything: a repaint during a long first ranking (stepprogress.h)
+// reads the listing as it was. Ranks made anywhere else (while the rows are
+// listed anew after a change of the data, say) tell nobody: a repaint then
+// would list from the half-made caches.
+void GridModel::Impl::rankFirst(const std::vector<int>& columns) {
+    for (int column : columns)
+        if (isBound(column)) index(column).rankOfIds(locale, stepProgress());
 }
 
 // One stable counting sort per key, from the last key to the first.
@@ -84,6 +95,7 @@ void GridModel::Impl::ensureSums() {
                     source.number(row, fields[slot]);
     caches.sumsValid = true;
     caches.sortedSumsValid = false;
+    caches.everyRecordFooter.reset();
 }
 
 // Rows in source order read their blocks where they are: a copy in listed
@@ -96,11 +108,12 @@ void GridModel::Impl::gatherSums() {
         return;
     }
     caches.sortedSums.resize(caches.rowSums.size());
-    for (size_t p = 0; p < caches.permutation.size(); ++p)
-        std::copy_n(caches.rowSums.begin() +
-                        std::ptrdiff_t(size_t(caches.permutation[p]) * caches.sumSlots),
-                    caches.sumSlots,
-                    caches.sortedSums.begin() + std::ptrdiff_t(p * caches.sumSlots));
+    const size_t width = caches.sumSlots;
+    for (size_t p = 0; p < caches.permutation.size(); ++p) {
+        const double* from = caches.rowSums.data() + size_t(caches.permutation[p]) * width;
+        double* to = caches.sortedSums.data() + p * width;
+        for (size_t slot = 0; slot < width; ++slot) to[slot] = from[slot];
+    }
 }
 
 // A row being edited or inserted stays listed until it is saved.

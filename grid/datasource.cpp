@@ -44,6 +44,8 @@ bool DataSource::hasTextIds(int) const { return false; }
 std::uint32_t DataSource::textId(int, int) const { return 0; }
 std::uint32_t DataSource::textIdCount(int) const { return 0; }
 QString DataSource::textOfId(int, std::uint32_t) const { return {}; }
+bool DataSource::hasUtf8Texts(int) const { return false; }
+std::string_view DataSource::utf8OfId(int, std::uint32_t) const { return {}; }
 
 bool DataSource::isReadOnly() const { return true; }
 EditState DataSource::editState() const { return EditState::Browse; }

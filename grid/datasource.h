@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <string_view>
 
 namespace grid {
 
@@ -55,6 +56,11 @@ class DataSource : public QObject {
     virtual std::uint32_t textId(int row, int column) const;
     virtual std::uint32_t textIdCount(int column) const;
     virtual QString textOfId(int column, std::uint32_t id) const;
+    // Optionally the dictionary's texts as the UTF-8 the source keeps them
+    // in (a query's result does), so that the grid folds and measures a
+    // million texts without a QString each; valid while the generation lasts.
+    virtual bool hasUtf8Texts(int column) const;
+    virtual std::string_view utf8OfId(int column, std::uint32_t id) const;
 
     // Optional editing. A read-only source keeps the defaults, which refuse
     // every change with wt::Error. Rows are addressed by their index here.

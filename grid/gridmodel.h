@@ -8,6 +8,7 @@
 // only the step it changes, also over a million rows. The caches record the
 // source's generation they were built from: every entry point lists anew from
 // the data when it is another, whichever source signal comes first.
+#include <QFont>
 #include <QLocale>
 #include <QObject>
 #include <QString>
@@ -87,6 +88,9 @@ class GridModel : public QObject {
     // value is one of the checked ones. nullopt drops the condition.
     std::vector<QVariant> distinctValues(int column) const;
     QString valueText(int column, const QVariant& value) const;  // "(Blanks)" for null
+    // For best fit: the texts of the column's values among which the widest
+    // in the font is (all of them for a few thousand values); none for checks.
+    std::vector<QString> widestCandidates(int column, const QFont& font) const;
     void setValueFilter(int column, std::optional<std::vector<QVariant>> checked);
     std::optional<std::vector<QVariant>> valueFilter(int column) const;
     bool isFiltered() const;

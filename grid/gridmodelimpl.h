@@ -102,6 +102,9 @@ struct DataCaches {
     std::vector<int> groupSlot;
     bool sumsValid = false;
     bool sortedSumsValid = false;
+    // The footer summed over every record in source order; none until asked
+    // for, and when the summed values change.
+    std::optional<std::vector<Sum>> everyRecordFooter;
     // The rank paths of the groups not in the default state.
     std::optional<std::set<std::vector<std::uint32_t>>> toggledRanks;
 };
@@ -196,6 +199,7 @@ struct GridModel::Impl {
         return keys;
     }
 
+    void rankFirst(const std::vector<int>& columns);
     void ensurePermutation();
     void sortRanks();
     void ensureSums();
@@ -204,7 +208,11 @@ struct GridModel::Impl {
     void ensurePasses();
     void buildFiltered();
     const std::set<std::vector<std::uint32_t>>& toggledRanks();
+    const double* listedSums() const;  // the summed values' blocks in listed order
+    bool footerKept();
+    void sumFooter();
     void buildGroups();
+    void buildGroupRows(bool sumTheFooter);
     int openGroup(int level, int parent, std::uint32_t rank, int begin);
     void listRows();
     void listGroup(int group);

@@ -37,24 +37,68 @@ void addSums(Sum* sums, const std::vector<int>& slotOfItem, const double* values
     }
 }
 
-// One pass over the filtered records: a new group opens wherever a level's
-// rank changes, and every record adds to the footer and its open groups.
+const double* GridModel::Impl::listedSums() const {
+    return caches.sortedSums.empty() ? caches.rowSums.data() : caches.sortedSums.data();
+}
+
+// The footer over every record, summed once in source order and kept for
+// the data's generation and its summed values: at a million rows it is most
+// of the keystroke that empties the filter, and of a sort.
+bool GridModel::Impl::footerKept() {
+    const size_t rows = caches.permutation.size();
+    if (listing.filtered.size() != rows) return false;
+    if (!caches.everyRecordFooter) {
+        std::vector<Sum> footer(footerItems.size());
+        for (size_t row = 0; row < rows; ++row)
+            addSums(footer.data(), caches.footerSlot,
+                    caches.rowSums.data() + row * caches.sumSlots);
+        caches.everyRecordFooter = std::move(footer);
+    }
+    listing.footer = *caches.everyRecordFooter;
+    return true;
+}
+
+void GridModel::Impl::sumFooter() {
+    const double* values = listedSums();
+    for (std::int32_t p : listing.filtered)
+        addSums(listing.footer.data(), caches.footerSlot, values + size_t(p) * caches.sumSlots);
+}
+
+// A pass over the filtered records: a new group opens wherever a level's
+// rank changes, and every record adds to its open groups and the footer.
 void GridModel::Impl::buildGroups() {
-    listing.footer.assign(footerItems.size(), Sum());
+    const bool keptFooter = footerKept();
+    if (!keptFooter) listing.footer.assign(footerItems.size(), Sum());
+    buildGroupRows(!keptFooter);
+    const std::set<std::vector<std::uint32_t>>& ranks = toggledRanks();
+    for (int g = 0; g < int(listing.groups.size()); ++g)
+        listing.groups[size_t(g)].expanded =
+            expandedByDefault != (!ranks.empty() && ranks.count(pathOf(g)) != 0);
+}
+
+void GridModel::Impl::buildGroupRows(bool sumTheFooter) {
     listing.groups.clear();
     listing.groupSums.clear();
     listing.firstRoot = -1;
     listing.lastRoot = -1;
     const size_t depth = grouping.size();
+    if (depth == 0) {
+        if (sumTheFooter) sumFooter();
+        return;
+    }
     const size_t items = groupItems.size();
+    // The top level has no more groups than its column has values.
+    const size_t topGroups =
+        std::min<size_t>(listing.filtered.size(), index(grouping[0]).rankCount());
+    listing.groups.reserve(topGroups);
+    listing.groupSums.reserve(topGroups * items);
     std::vector<int> open(depth, -1);
-    const double* listedSums =
-        caches.sortedSums.empty() ? caches.rowSums.data() : caches.sortedSums.data();
+    const double* sums = listedSums();
     for (size_t i = 0; i < listing.filtered.size(); ++i) {
         const size_t p = size_t(listing.filtered[i]);
-        const double* values = listedSums + p * caches.sumSlots;
+        const double* values = sums + p * caches.sumSlots;
         const std::uint32_t* ranks = caches.sortedRanks.data() + p * depth;
-        addSums(listing.footer.data(), caches.footerSlot, values);
+        if (sumTheFooter) addSums(listing.footer.data(), caches.footerSlot, values);
         size_t changed = depth;
         for (size_t level = 0; level < depth && changed == depth; ++level)
             if (open[level] < 0 || listing.groups[size_t(open[level])].rank != ranks[level])
@@ -70,10 +114,6 @@ void GridModel::Impl::buildGroups() {
     }
     for (int group : open)
         if (group >= 0) listing.groups[size_t(group)].end = int(listing.filtered.size());
-    const std::set<std::vector<std::uint32_t>>& ranks = toggledRanks();
-    for (int g = 0; g < int(listing.groups.size()); ++g)
-        listing.groups[size_t(g)].expanded =
-            expandedByDefault != (!ranks.empty() && ranks.count(pathOf(g)) != 0);
 }
 
 int GridModel::Impl::openGroup(int level, int parent, std::uint32_t rank, int begin) {
@@ -126,12 +166,22 @@ void GridModel::Impl::listRows() {
     listing.recordOfRow.clear();
     listing.nextPosition = 0;
     if (grouping.empty()) {
-        listing.rows.reserve(listing.filtered.size());
-        listing.recordOfRow.reserve(listing.filtered.size());
-        for (size_t i = 0; i < listing.filtered.size(); ++i)
-            addRow(RowKind::Data, 0, caches.permutation[size_t(listing.filtered[i])], -1, int(i));
+        const size_t records = listing.filtered.size();
+        listing.rows.resize(records);
+        listing.recordOfRow.resize(records);
+        for (size_t i = 0; i < records; ++i) {
+            const int dataRow = caches.permutation[size_t(listing.filtered[i])];
+            listing.rows[i] = {RowKind::Data, 0, dataRow, -1, int(i)};
+            listing.recordOfRow[i] = std::int32_t(i);
+        }
+        listing.nextPosition = int(records);
         return;
     }
+    // A group row and a footer per group, and every record when all are expanded.
+    const size_t most =
+        listing.groups.size() * 2 + (expandedByDefault ? listing.filtered.size() : 0);
+    listing.rows.reserve(most);
+    listing.recordOfRow.reserve(most);
     for (int root = listing.firstRoot; root >= 0; root = listing.groups[size_t(root)].nextSibling)
         listGroup(root);
 }

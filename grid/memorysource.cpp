@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <string>
 
 #include "core/errors.h"
 
@@ -12,6 +13,7 @@ namespace grid {
 struct MemorySource::Store {
     std::vector<std::uint32_t> ids;
     std::vector<QString> texts{QString()};
+    std::vector<std::string> utf8Texts{std::string()};
     QHash<QString, std::uint32_t> idOfText;
     std::vector<qint64> integers;
     std::vector<double> numbers;
@@ -22,6 +24,7 @@ struct MemorySource::Store {
         if (found != idOfText.constEnd()) return *found;
         const auto id = std::uint32_t(texts.size());
         texts.push_back(text);
+        utf8Texts.push_back(text.toStdString());
         idOfText.insert(text, id);
         return id;
     }
@@ -165,6 +168,9 @@ std::uint32_t MemorySource::textIdCount(int column) const {
 }
 QString MemorySource::textOfId(int column, std::uint32_t id) const {
     return stores_[size_t(column)].texts[id];
+}
+std::string_view MemorySource::utf8OfId(int column, std::uint32_t id) const {
+    return stores_[size_t(column)].utf8Texts[id];
 }
 
 void MemorySource::requireWritable() const {

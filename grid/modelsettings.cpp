@@ -200,6 +200,9 @@ void GridModel::clearFilter() {
 void GridModel::setSort(std::vector<SortKey> keys) {
     d_->catchUp();
     std::erase_if(keys, [&](const SortKey& key) { return !d_->isBound(key.column); });
+    std::vector<int> sorted;
+    for (const SortKey& key : keys) sorted.push_back(key.column);
+    d_->rankFirst(sorted);
     d_->sort = std::move(keys);
     d_->caches.permutationValid = false;
     emit columnsChanged();
@@ -236,6 +239,7 @@ void GridModel::setGrouping(std::vector<int> columns) {
         if (d_->isBound(column) &&
             std::find(grouping.begin(), grouping.end(), column) == grouping.end())
             grouping.push_back(column);
+    d_->rankFirst(grouping);
     d_->grouping = std::move(grouping);
     // A new grouping starts collapsed, whatever a Full Expand or an export
     // did to the one before.

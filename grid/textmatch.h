@@ -1,29 +1,36 @@
 #pragma once
 // Filter-row judgement of texts: "%" stands for any run of characters (none
 // included), "_" for exactly one; a value without either must be equal.
-// Both sides are case folded first, so case never matters.
+// Both sides are case folded first, so case never matters. Texts are judged
+// as case-folded UTF-8, so a column's texts are folded from the bytes a
+// query stored, without a QString each, and compared byte by byte.
 #include <QString>
 #include <string>
 #include <string_view>
 
 namespace grid {
 
-// The case-folded text as code points, so "_" counts characters, not UTF-16
-// units.
-std::u32string foldedCodePoints(const QString& text);
-// The same, appended to a buffer without allocating per text.
-void appendFolded(const QString& text, std::u32string& buffer);
+// Appends the case-folded UTF-8 of UTF-8 text: ASCII letters lowered in
+// place, a text with any other character folded through Unicode's case
+// folding (which also folds some of them to ASCII, such as the Kelvin sign).
+void appendFoldedUtf8(std::string_view utf8, std::string& folded);
+// The case-folded UTF-8 of a text.
+std::string foldedUtf8(const QString& text);
 bool isPattern(const QString& value);
 
 class TextCondition {
   public:
     explicit TextCondition(const QString& value);
     bool isPattern() const { return isPattern_; }
-    // text must already be folded (foldedCodePoints).
-    bool matches(std::u32string_view foldedText) const;
+    // text must already be folded (appendFoldedUtf8 or foldedUtf8).
+    bool matches(std::string_view foldedText) const {
+        return isPattern_ ? matchesPattern(foldedText) : foldedText == folded_;
+    }
 
   private:
-    std::u32string folded_;
+    bool matchesPattern(std::string_view foldedText) const;
+
+    std::string folded_;
     bool isPattern_;
 };
 

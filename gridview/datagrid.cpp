@@ -106,38 +106,6 @@ DataGrid::DataGrid(GridModel& model, QWidget* parent)
 
 namespace {
 
-// Beyond this many distinct values a column is measured by its candidates
-// for the widest text only, so that fitting stays quick at a million rows.
-constexpr size_t measuredAll = 5000;
-constexpr size_t longestMeasured = 500;
-
-// The texts among which the widest is: all of them for a few values; for
-// numbers and dates (distinct values come in sort order) the extremes, the
-// longest texts being the largest magnitudes; for other texts the longest
-// by characters, since a face's widths differ too little for a text much
-// shorter to be wider. Checks show no text.
-std::vector<QString> widestCandidates(const GridModel& model, int column) {
-    const FieldType type = model.columnType(column);
-    if (type == FieldType::Boolean) return {};  // a check box, narrower than any caption
-    const std::vector<QVariant> values = model.distinctValues(column);
-    std::vector<QString> texts;
-    const bool ordered = type == FieldType::Float || type == FieldType::Integer ||
-                         type == FieldType::Date || type == FieldType::DateTime;
-    if (values.size() <= measuredAll || ordered) {
-        const size_t ends = values.size() <= measuredAll ? values.size() : longestMeasured;
-        for (size_t i = 0; i < values.size(); ++i)
-            if (i < ends || i >= values.size() - ends)
-                texts.push_back(model.valueText(column, values[i]));
-        return texts;
-    }
-    for (const QVariant& value : values) texts.push_back(value.toString());
-    const auto cut = texts.begin() + qsizetype(longestMeasured);
-    std::nth_element(texts.begin(), cut, texts.end(),
-                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    texts.erase(cut, texts.end());
-    return texts;
-}
-
 // The footer's and every listed group footer's sum; the smallest and the
 // largest stand for all, their texts being the longest.
 std::vector<QString> sumTexts(const GridModel& model, int column) {
@@ -174,8 +142,8 @@ int DataGrid::bestFitWidth(int column) const {
     const bool sorted = model_.sortOrder(column) != SortOrder::None;
     const int header = captionWidth(column) + (sorted ? sortArrowWidth : 0);
     // The cells of the even and odd rows share the grid's font.
-    const int cells = widestText(QFontMetrics(look(StyleElement::ContentEven).font),
-                                 widestCandidates(model_, column));
+    const QFont cellFont = look(StyleElement::ContentEven).font;
+    const int cells = widestText(QFontMetrics(cellFont), model_.widestCandidates(column, cellFont));
     // A sum's sunken cell is three pixels narrower than its column.
     const int sums =
         widestText(QFontMetrics(look(StyleElement::Footer).font), sumTexts(model_, column)) + 3;

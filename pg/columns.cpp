@@ -552,6 +552,7 @@ class TextColumn final : public Column {
         const std::string_view text = texts_.text(id);
         return QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
+    std::string_view utf8OfId(std::uint32_t id) const override { return texts_.text(id); }
 
     void appendRaw(const char* text, int length) override {
         ids_.push_back(texts_.intern(std::string_view(text, size_t(length))));

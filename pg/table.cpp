@@ -77,6 +77,7 @@ QVariant Column::value(int row) const {
 std::uint32_t Column::textId(int) const { return 0; }
 std::uint32_t Column::textIdCount() const { return 1; }
 QString Column::textOfId(std::uint32_t) const { return {}; }
+std::string_view Column::utf8OfId(std::uint32_t) const { return {}; }
 
 namespace {
 

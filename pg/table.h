@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "fields.h"
@@ -49,6 +50,8 @@ class Column {
     virtual std::uint32_t textId(int row) const;
     virtual std::uint32_t textIdCount() const;  // ids are 1..count-1
     virtual QString textOfId(std::uint32_t id) const;
+    // The stored UTF-8 of a text by id, valid until the column changes.
+    virtual std::string_view utf8OfId(std::uint32_t id) const;
 
     // Storage side, for Table and the query layer. A raw value is the server's
     // text form of the result column's type, as libpq delivers it.

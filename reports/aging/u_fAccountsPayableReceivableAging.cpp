@@ -1,6 +1,7 @@
 #include "u_fAccountsPayableReceivableAging.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,6 +133,38 @@ class ShownWork {
     std::optional<wt::LongWork> work_;
 };
 
+// Shows a grid step that takes longer than a few frames on the status line
+// while the window keeps painting; the user's input waits for the step's
+// end, as during a Search.
+class GridStepShown : public grid::StepProgress {
+  public:
+    explicit GridStepShown(QLabel& status) : status_(status) {}
+    void advanced(const QString& step, std::size_t done, std::size_t total) override {
+        if (done >= total) {
+            started_.invalidate();
+            if (!work_) return;
+            work_.reset();
+            status_.clear();
+            status_.hide();
+            return;
+        }
+        if (!started_.isValid()) started_.start();
+        if (!work_) {
+            if (started_.elapsed() < shownAfterMilliseconds) return;
+            status_.show();
+            work_.emplace();
+        }
+        status_.setText(u"%1: %2 %"_s.arg(step).arg(done * 100 / total));
+        work_->advancedTo(done);
+    }
+
+  private:
+    static constexpr qint64 shownAfterMilliseconds = 50;
+    QLabel& status_;
+    QElapsedTimer started_;
+    std::optional<wt::LongWork> work_;
+};
+
 QString seconds(qint64 milliseconds) {
     return QString::number(double(milliseconds) / 1000, 'f', 1);
 }
@@ -183,6 +216,8 @@ TfAccountsPayableReceivableAging::TfAccountsPayableReceivableAging(QWidget* pare
     Button1->setAutoDefault(false);
     wt::on(Button1, &QPushButton::clicked, this, [this](bool) { Button1Click(); });
     createWorkStatus();
+    gridStepShown_ = std::make_unique<GridStepShown>(*LabelWorkStatus);
+    gridStepScope_ = std::make_unique<grid::StepProgressScope>(*gridStepShown_);
     setTabOrder(cxButtonEditCurrency, cxGrid1.get());
     setTabOrder(cxGrid1.get(), Button1);
     setMinimumToReachableControls();

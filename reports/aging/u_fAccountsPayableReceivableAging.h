@@ -9,6 +9,7 @@
 
 #include "data/tablesource.h"
 #include "grid/gridmodel.h"
+#include "grid/stepprogress.h"
 #include "pg/query.h"
 
 class QGroupBox;
@@ -92,6 +93,10 @@ class TfAccountsPayableReceivableAging : public QWidget {
 
     std::function<QDate()> today_;
     QString searchedParameters_;
+    // A grid step that takes long (the first ordering of a million texts)
+    // keeps the window painting and shows on the status line.
+    std::unique_ptr<grid::StepProgress> gridStepShown_;
+    std::unique_ptr<grid::StepProgressScope> gridStepScope_;
 };
 
 extern TfAccountsPayableReceivableAging* fAccountsPayableReceivableAging;

@@ -69,4 +69,24 @@ QLocale usLocale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
 
 QVariant day(int year, int month, int dayOfMonth) { return QDate(year, month, dayOfMonth); }
 
+namespace {
+
+bool plainPatternMatch(std::u32string_view pattern, std::u32string_view text) {
+    if (pattern.empty()) return text.empty();
+    if (pattern.front() == U'%')
+        return plainPatternMatch(pattern.substr(1), text) ||
+               (!text.empty() && plainPatternMatch(pattern, text.substr(1)));
+    return !text.empty() && (pattern.front() == U'_' || pattern.front() == text.front()) &&
+           plainPatternMatch(pattern.substr(1), text.substr(1));
+}
+
+}  // namespace
+
+bool plainTextMatch(const QString& value, const QString& text) {
+    const std::u32string folded = value.toCaseFolded().toStdU32String();
+    const std::u32string foldedText = text.toCaseFolded().toStdU32String();
+    if (!value.contains(u'%') && !value.contains(u'_')) return folded == foldedText;
+    return plainPatternMatch(folded, foldedText);
+}
+
 }  // namespace gridtest

@@ -56,4 +56,9 @@ std::vector<std::string> listing(const grid::GridModel& model);
 QLocale usLocale();
 QVariant day(int year, int month, int dayOfMonth);
 
+// The filter row's rule for texts, plainly: both sides case folded, then a
+// value holding "%" or "_" matched as a pattern character by character
+// ("%" any run, "_" one), any other compared whole.
+bool plainTextMatch(const QString& value, const QString& text);
+
 }  // namespace gridtest

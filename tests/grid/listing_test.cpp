@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "fixtures.h"
+#include "grid/stepprogress.h"
 
 using namespace gridtest;
 using grid::RowKind;
@@ -54,6 +55,53 @@ TEST(Sorting, PutsNullsFirstAscending) {
         grid.model->setSort({{column, true}});
         EXPECT_EQ(listedDataRows(*grid.model).back(), 5) << column;
     }
+}
+
+// The first ordering of many distinct texts says how far it is; until it
+// ends, whatever a repaint reads is the listing as it was.
+TEST(Grouping, TheFirstOrderingOfManyTextsReportsAndLeavesTheListingAsItWas) {
+    struct Listener : grid::StepProgress {
+        explicit Listener(const grid::GridModel& model) : model(model) {}
+        void advanced(const QString&, std::size_t done, std::size_t total) override {
+            reports.push_back({done, total});
+            seen.push_back(model.groupCaption(0) + " levels " +
+                           QString::number(model.levelCount()) + " rows " +
+                           QString::number(model.rowCount()));
+        }
+        const grid::GridModel& model;
+        std::vector<std::pair<std::size_t, std::size_t>> reports;
+        QStringList seen;
+    };
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < 40000; ++i)
+        rows.push_back(
+            {QStringLiteral("P%1").arg(i), day(2024, 1, 1), 1.0, 1, i % 2 ? "EUR" : "LEI", true});
+    DocumentGrid grid(rows);
+    grid.model->setGrouping({Currency});
+    Listener listener(*grid.model);
+    const grid::StepProgressScope scope(listener);
+
+    grid.model->groupBy(Partner, 1);
+    ASSERT_GE(listener.reports.size(), 2u);
+    const auto [lastDone, total] = listener.reports.back();
+    EXPECT_EQ(lastDone, total) << "the end is reported";
+    for (const auto& [done, reported] : listener.reports) {
+        EXPECT_EQ(reported, total);
+        EXPECT_LE(done, total);
+    }
+    EXPECT_EQ(listener.seen.front(), "Curr. : EUR levels 1 rows 4");
+    EXPECT_EQ(listener.seen.count(listener.seen.front()), listener.seen.size());
+    EXPECT_EQ(grid.model->levelCount(), 2);
+
+    listener.reports.clear();
+    grid.model->clickSort(Partner, false);
+    EXPECT_TRUE(listener.reports.empty()) << "the ordering is kept for the data's generation";
+
+    grid.source->addRow({"P", day(2024, 1, 1), 1.0, 1, "EUR", true});
+    grid.source->reload();
+    EXPECT_EQ(grid.model->recordCount(), 40001);
+    EXPECT_TRUE(listener.reports.empty())
+        << "ordered anew while the rows are listed anew, the model is half made: no repaint";
 }
 
 TEST(Grouping, ListsGroupRowsDataAndFootersNested) {

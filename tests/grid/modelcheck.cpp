@@ -13,7 +13,6 @@
 #include "grid/filter.h"
 #include "grid/format.h"
 #include "grid/navigation.h"
-#include "grid/textmatch.h"
 
 namespace modelcheck {
 
@@ -37,7 +36,8 @@ QVariant randomValue(int column, std::mt19937_64& random) {
     if (random() % 8 == 0) return {};
     static const QString partners[] = {"Alfa SRL", "alfa srl",  "ALFA SRL",   "Beta SA",
                                        "Gamma_1",  "50% Delta", "Ärger GmbH", "ärger gmbh",
-                                       "",         "Zeta",      "O'Brien"};
+                                       "",         "Zeta",      "O'Brien",    "\u212Aelvin SA",
+                                       "kelvin sa"};
     static const QString currencies[] = {"EUR", "LEI", "USD", "eur"};
     static const double values[] = {0.5, 10, 12.5, 99.99, 1234.56, -3, 0.01};
     switch (Column(column)) {
@@ -210,8 +210,7 @@ class Reference {
         const bool typed = wanted.typeId() == QMetaType::QString;
         switch (type(column)) {
             case FieldType::Text:
-                return grid::TextCondition(wanted.toString())
-                    .matches(grid::foldedCodePoints(cell.toString()));
+                return gridtest::plainTextMatch(wanted.toString(), cell.toString());
             case FieldType::Integer:
             case FieldType::Float: {
                 const auto number = typed ? wt::tryReadFloat(wanted.toString(), locale_)
@@ -634,8 +633,9 @@ constexpr int weights[kindCount] = {6, 1, 8, 4, 1, 5, 5, 3, 2, 5, 2, 2, 1, 2,
                                     3, 3, 3, 2, 2, 3, 2, 2, 5, 3, 2, 2, 1, 2};
 
 QVariant filterChoice(int column, std::uint32_t choice, const Reference& ref) {
-    static const QVariant texts[] = {"%alf%",   "ALFA SRL", "%a%", "_eta%", "%ä%",
-                                     "gamma_1", "%'%",      "50%", "",      QVariant()};
+    static const QVariant texts[] = {"%alf%",  "ALFA SRL",  "%a%",     "_eta%", "%ä%",
+                                     "_rger%", "gamma_1",   "%'%",     "50%",   "",
+                                     "kel%",   "KELVIN SA", QVariant()};
     static const QVariant currencies[] = {"eur", "EUR", "%u%", "", QVariant()};
     static const QVariant numbers[] = {"12.5", "1,234.56", "-3",       "0.01", "99.99",
                                        "abc",  "",         QVariant(), 10.0};

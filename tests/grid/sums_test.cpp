@@ -71,6 +71,19 @@ TEST(FooterSums, CoverTheRowsThatPassTheFilter) {
     EXPECT_FALSE(grid.model->footerSum(Value).has_value());
 }
 
+// The footer over every record is kept while order and items stay; other
+// items under the columns sum anew.
+TEST(FooterSums, FollowOtherItemsAfterTheFilterIsEmptied) {
+    SummedGrid grid;
+    grid.model->setFilterValue(Currency, "eur");
+    grid.model->setFilterValue(Currency, "");
+    grid.model->setFooterSums({{"zile", Value}});
+    grid.model->setFilterValue(Currency, "eur");
+    grid.model->setFilterValue(Currency, "");
+    EXPECT_EQ(grid.model->footerSumText(Value), "15.00");
+    EXPECT_EQ(grid.model->footerSumText(Currency), "");
+}
+
 TEST(FooterSums, OfOnlyNullValuesIsEmpty) {
     SummedGrid grid;
     grid.model->setFilterValue(Days, "4");

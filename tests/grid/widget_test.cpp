@@ -692,6 +692,27 @@ TEST(HeaderMenu, TheMenuKeyOpensOneMenuUnderTheFocusedRow) {
     menu->close();
 }
 
+// Over thousands of distinct texts only the likeliest widest are measured;
+// the widest is among them however few characters it has, in any script.
+TEST(Header, BestFitFindsTheWidestOfThousandsOfTextsNotTheLongest) {
+    const QString narrowest(14, u'l');
+    for (const QString& wide : {QStringLiteral("WWWWWWWW"), QStringLiteral("ШШШШШШШШ")}) {
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 0; i < 6000; ++i) {
+            QString narrow;
+            for (int bit = 0; bit < 14; ++bit) narrow += (i >> bit) & 1 ? u'l' : u'i';
+            rows.push_back({narrow, day(2024, 1, 5), 1.0, 5, "EUR", true});
+        }
+        rows.push_back({wide, day(2024, 1, 5), 1.0, 5, "EUR", true});
+        Shown shown(false, rows);
+        const QFontMetrics cells(shown.widget->look(grid::StyleElement::ContentEven).font);
+        ASSERT_GT(cells.horizontalAdvance(wide), cells.horizontalAdvance(narrowest) + 10)
+            << "the fixture's premise: fewer characters, wider";
+        EXPECT_GT(shown.widget->bestFitWidth(Partner), cells.horizontalAdvance(wide))
+            << wide.toStdString();
+    }
+}
+
 TEST(Groups, ExpandAndCollapseByKeyAndMouse) {
     Shown shown;
     grid::GridModel& model = *shown.grid.model;
