@@ -133,36 +133,37 @@ class ShownWork {
     std::optional<wt::LongWork> work_;
 };
 
-// Shows a grid step that takes longer than a few frames on the status line
-// while the window keeps painting; the user's input waits for the step's
-// end, as during a Search.
+// Shows a grid step that takes longer than a few frames on the status line,
+// repainting the window itself every few frames. It runs no events: the step
+// is inside the model's sort, and nothing else may reach the model until the
+// sort is done (a re-entered model during the first collation of a million
+// texts ended the client).
 class GridStepShown : public grid::StepProgress {
   public:
     explicit GridStepShown(QLabel& status) : status_(status) {}
     void advanced(const QString& step, std::size_t done, std::size_t total) override {
         if (done >= total) {
             started_.invalidate();
-            if (!work_) return;
-            work_.reset();
+            if (!status_.isVisible()) return;
             status_.clear();
             status_.hide();
             return;
         }
         if (!started_.isValid()) started_.start();
-        if (!work_) {
-            if (started_.elapsed() < shownAfterMilliseconds) return;
-            status_.show();
-            work_.emplace();
-        }
+        if (started_.elapsed() < shownAfterMilliseconds) return;
+        if (sincePainted_.isValid() && sincePainted_.elapsed() < paintEveryMilliseconds) return;
         status_.setText(u"%1: %2 %"_s.arg(step).arg(done * 100 / total));
-        work_->advancedTo(done);
+        status_.show();
+        status_.window()->repaint();
+        sincePainted_.start();
     }
 
   private:
     static constexpr qint64 shownAfterMilliseconds = 50;
+    static constexpr qint64 paintEveryMilliseconds = 50;
     QLabel& status_;
     QElapsedTimer started_;
-    std::optional<wt::LongWork> work_;
+    QElapsedTimer sincePainted_;
 };
 
 QString seconds(qint64 milliseconds) {
