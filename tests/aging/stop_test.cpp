@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "agingfixture.h"
+#include "grid/stepprogress.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 
@@ -108,6 +109,29 @@ TEST_F(StoppedSearch, EscapeOrStopCancelsTheQueryOnTheServerAndTheSearchFails) {
     EXPECT_EQ(dialogs.errors, QStringList());
     EXPECT_TRUE(report().isOpen());
     EXPECT_GT(report().rowCount(), 0);
+}
+
+// A long grid step (the first collation of a million texts) tells the window
+// from inside the model's sort: the window shows how far it is and repaints,
+// but runs no event, which could reach the model in the middle of its sort.
+TEST_F(StoppedSearch, AGridStepShowsItsProgressAndRunsNoEvents) {
+    grid::StepProgress* progress = grid::stepProgress();
+    ASSERT_NE(progress, nullptr);
+    window().show();
+    const QString step = u"Ordering 1,000 texts"_s;
+    progress->advanced(step, 0, 1000);
+    QTest::qSleep(60);  // past the few frames a step may take unseen
+    bool eventRan = false;
+    QTimer::singleShot(0, [&] { eventRan = true; });
+    progress->advanced(step, 400, 1000);
+    EXPECT_EQ(window().LabelWorkStatus->text(), u"Ordering 1,000 texts: 40 %"_s);
+    EXPECT_TRUE(window().LabelWorkStatus->isVisible());
+    EXPECT_FALSE(eventRan);
+    progress->advanced(step, 1000, 1000);
+    EXPECT_FALSE(window().LabelWorkStatus->isVisible());
+    EXPECT_FALSE(eventRan);
+    QApplication::processEvents();
+    EXPECT_TRUE(eventRan);
 }
 
 }  // namespace
