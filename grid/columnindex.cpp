@@ -87,7 +87,6 @@ ColumnIndex::ColumnIndex(const DataSource& source, int column)
 // The dictionary's texts stay in the source until asked for: a million
 // QStrings would cost more than the rest of the index.
 void ColumnIndex::buildFromDictionary() {
-    fromDictionary_ = true;
     utf8InSource_ = source_.hasUtf8Texts(column_);
     idCount_ = std::max<std::uint32_t>(1, source_.textIdCount(column_));
     used_.assign(idCount_, 0);

@@ -61,7 +61,6 @@ class ColumnIndex {
     const DataSource& source_;
     int column_;
     FieldType type_;
-    bool fromDictionary_ = false;
     bool utf8InSource_ = false;
     std::vector<std::uint32_t> idOfRow_;
     std::uint32_t idCount_ = 1;

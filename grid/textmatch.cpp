@@ -4,17 +4,8 @@ namespace grid {
 
 namespace {
 
-// The bytes of the UTF-8 character a byte starts; folded texts are valid
-// UTF-8, so a character is never cut.
-size_t characterBytes(char lead) {
-    const auto byte = static_cast<unsigned char>(lead);
-    if (byte < 0xC0) return 1;
-    if (byte < 0xE0) return 2;
-    if (byte < 0xF0) return 3;
-    return 4;
-}
-
-// Byte by byte: a literal character matches when all of its bytes do (UTF-8
+// Byte by byte (folded texts are valid UTF-8, so a character is never
+// cut): a literal character matches when all of its bytes do (UTF-8
 // is prefix free), "_" and a "%" that swallows one more take whole
 // characters, so every step starts at a character of both.
 bool patternMatches(std::string_view pattern, std::string_view text) {
@@ -28,14 +19,14 @@ bool patternMatches(std::string_view pattern, std::string_view text) {
             starT = t;
         } else if (more && pattern[p] == '_') {
             ++p;
-            t += characterBytes(text[t]);
+            t += utf8CharacterBytes(text[t]);
         } else if (more && pattern[p] == text[t]) {
             ++p;
             ++t;
         } else if (starP != none) {
             // Let the last "%" swallow one more character and retry from there.
             p = starP + 1;
-            starT += characterBytes(text[starT]);
+            starT += utf8CharacterBytes(text[starT]);
             t = starT;
         } else {
             return false;

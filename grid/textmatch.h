@@ -10,6 +10,13 @@
 
 namespace grid {
 
+// The bytes of the UTF-8 character that a byte starts (a continuation or
+// malformed byte counts as one).
+inline size_t utf8CharacterBytes(char lead) {
+    const auto byte = static_cast<unsigned char>(lead);
+    return byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+}
+
 // Appends the case-folded UTF-8 of UTF-8 text: ASCII letters lowered in
 // place, a text with any other character folded through Unicode's case
 // folding (which also folds some of them to ASCII, such as the Kelvin sign).

@@ -1,5 +1,7 @@
 #include "textwidth.h"
 
+#include "textmatch.h"
+
 namespace grid {
 
 TextWidthEstimate::TextWidthEstimate(const QFont& font) : metrics_(font) {
@@ -25,7 +27,7 @@ double TextWidthEstimate::ofUtf8(std::string_view text) {
             ++i;
             continue;
         }
-        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const size_t length = utf8CharacterBytes(text[i]);
         char32_t character = length == 1 ? lead : lead & (0x7F >> length);
         for (size_t k = 1; k < length && i + k < text.size(); ++k)
             character = (character << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);

@@ -444,7 +444,10 @@ QWidget* FilterRowBar::makeEditor(int column) {
 namespace {
 
 // A cell reads as its column's caption, and so do the fields inside it.
+// Asked again at every change of the rows, it does nothing while the
+// caption stands.
 void nameAfterColumn(QWidget* editor, const QString& caption) {
+    if (editor->accessibleName() == caption) return;
     editor->setAccessibleName(caption);
     for (QWidget* part : editor->findChildren<QWidget*>())
         part->setAccessibleName(
