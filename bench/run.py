@@ -300,10 +300,12 @@ class Bench:
     @staticmethod
     def in_accessibility_session(argv):
         """argv in a D-Bus session of its own whose accessibility bus runs:
-        Qt's bridge looks for the bus, it does not start it."""
+        Qt's bridge looks for the bus, it does not start it. in-session gives
+        the session an accessibility bus no other session shares."""
         start_bus = ("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
                      "org.a11y.Bus.GetAddress >/dev/null && exec \"$@\"")
-        return ["dbus-run-session", "--", "sh", "-c", start_bus, "sh", *argv]
+        in_session = os.path.join(HERE, "..", "tests", "system", "in-session")
+        return [in_session, "sh", "-c", start_bus, "sh", *argv]
 
     def accessibility_env(self, mode):
         """On the X server of the start-up figure; the bridge on or off."""
