@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 namespace wt {
 namespace {
@@ -108,6 +110,25 @@ void LongWork::rowsReceived(std::size_t rows) { advancedTo(rows); }
 void LongWork::advancedTo(std::size_t rows) {
     rows_ = rows;
     letEventsRunWhenDue();
+}
+
+void LongWork::runBeside(const std::function<void()>& step) {
+    QEventLoop loop;
+    std::exception_ptr failure;
+    {
+        const std::jthread beside([&] {
+            try {
+                step();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        const EventsRunning running(eventsRunning_);
+        loop.exec();
+    }
+    sinceEvents_.restart();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void LongWork::requestStop() {

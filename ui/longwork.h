@@ -43,6 +43,12 @@ class LongWork : public QObject, public pg::Waiting {
     // So many rows are done (received, or written by the client's own work
     // such as the export); lets the windows repaint when it is time to.
     void advancedTo(std::size_t rows);
+    // Runs a step that reports nothing on the way (a library call of some
+    // seconds) on a thread of its own, the windows painting meanwhile as
+    // while the database works; raises what it raised. The step touches
+    // nothing of the user interface, and a stop asked meanwhile takes effect
+    // only after it: the caller looks at stopRequested().
+    void runBeside(const std::function<void()>& step);
 
   signals:
     void stopAsked();

@@ -278,6 +278,13 @@ DocumentProperties propertiesOf(const ReportInfo& report, const grid::GridModel&
             report.company, filterAndGrouping(model), QDateTime::currentDateTime()};
 }
 
+void packWorkbook(Workbook& book, Progress* progress) {
+    if (progress)
+        progress->packing([&book] { book.close(); });
+    else
+        book.close();
+}
+
 }  // namespace
 
 void exportGrid(grid::GridModel& model, const QString& chosenPath, const grid::StyleSheet& sheet,
@@ -292,7 +299,7 @@ void exportGrid(grid::GridModel& model, const QString& chosenPath, const grid::S
         book.setProperties(propertiesOf(report, model));
         book.setPrintLayout({report.title, report.company, report.parameters});
         SheetWriter(model, sheet, gridFont, book, progress).write();
-        book.close();
+        packWorkbook(book, progress);
     } catch (const WriteFailure& failure) {
         file.failWrite(failure.message());
     }

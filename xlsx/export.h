@@ -4,6 +4,7 @@
 // grid's colours and fonts, with numbers and dates as native cell values.
 #include <QFont>
 #include <QString>
+#include <functional>
 
 namespace grid {
 class GridModel;
@@ -28,6 +29,10 @@ class Progress {
     virtual ~Progress() = default;
     // Called every so many rows, and once all rows are written.
     virtual void rowsWritten(int rows, int total) = 0;
+    // Called once with the last step, which packs the written parts into the
+    // file: seconds for a large grid, with nothing to report on the way. A
+    // window runs it beside its event loop; it may raise after it to stop.
+    virtual void packing(const std::function<void()>& packWorkbook) { packWorkbook(); }
 };
 
 // Writes the workbook to workbookPath(chosenPath), replacing an existing

@@ -170,20 +170,47 @@ QString seconds(qint64 milliseconds) {
     return QString::number(double(milliseconds) / 1000, 'f', 1);
 }
 
-// The export's bar follows the rows written; a stop leaves no file.
-class ExportProgress : public xlsx::Progress {
+// The export on the status line and its bar: the rows written, then the
+// packing of the workbook, which says nothing of how far it is (the bar
+// turns busy) and runs beside the window's events. A stop leaves no file.
+class ExportShown : public xlsx::Progress {
   public:
-    ExportProgress(wt::LongWork& work, QProgressBar& bar) : work_(work), bar_(bar) { bar_.reset(); }
+    ExportShown(QLabel& status, QPushButton& stop, QProgressBar& bar)
+        : status_(status),
+          bar_(bar),
+          shown_(status, stop, &bar, [this](std::size_t, qint64) { showStatus(); }) {
+        bar_.setRange(0, 1);  // not busy, as the last export's packing left it
+        bar_.reset();
+    }
     void rowsWritten(int rows, int total) override {
+        rows_ = rows;
         bar_.setMaximum(std::max(total, 1));
         bar_.setValue(rows);
-        work_.advancedTo(std::size_t(rows));
-        if (work_.stopRequested()) throw wt::Error(u"The export was stopped."_s);
+        shown_.work().advancedTo(std::size_t(rows));
+        stopIfAsked();
+    }
+    void packing(const std::function<void()>& packWorkbook) override {
+        packing_ = true;
+        showStatus();
+        bar_.setRange(0, 0);
+        shown_.work().runBeside(packWorkbook);
+        stopIfAsked();
     }
 
   private:
-    wt::LongWork& work_;
+    void showStatus() {
+        const QString written = u"Exporting: %L1 rows written"_s.arg(rows_);
+        status_.setText(packing_ ? written + u", packing the workbook"_s : written);
+    }
+    void stopIfAsked() {
+        if (shown_.work().stopRequested()) throw wt::Error(u"The export was stopped."_s);
+    }
+
+    QLabel& status_;
     QProgressBar& bar_;
+    int rows_ = 0;
+    bool packing_ = false;
+    ShownWork shown_;  // last: it shows the status as it starts
 };
 
 // The first n characters, never half of a character outside the Basic
@@ -459,11 +486,7 @@ void TfAccountsPayableReceivableAging::Button1Click() {
 void TfAccountsPayableReceivableAging::exportTo(const QString& path) {
     const wt::HourglassCursor hourglass;
     const FrozenWidget frozen(*cxGrid1);
-    ShownWork shown(*LabelWorkStatus, *ButtonStop, ProgressBarExport,
-                    [this](std::size_t rows, qint64) {
-                        LabelWorkStatus->setText(u"Exporting: %L1 rows written"_s.arg(rows));
-                    });
-    ExportProgress progress(shown.work(), *ProgressBarExport);
+    ExportShown progress(*LabelWorkStatus, *ButtonStop, *ProgressBarExport);
     xlsx::exportGrid(cxGrid1DBTableView1, path,
                      dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress, font(),
                      {LabelNumeForma->text(), searchedParameters_, dmCon->glUser, dmCon->glCompany},

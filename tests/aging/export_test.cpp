@@ -1,8 +1,10 @@
 // The Export button: what the save dialog proposes, and what the user sees
 // after the workbook is written or refused.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -66,37 +68,75 @@ TEST_F(ExportTest, ExportWritesTheChosenWorkbookOrTellsWhyNot) {
     }
 }
 
-// A report of some thousand rows, so that the export reports its progress
-// before it ends: Escape stops it, and the older workbook stays as it was.
-TEST_F(ExportTest, EscapeStopsTheExportAndLeavesTheOlderWorkbook) {
-    exec(
-        u"alter view view_rest_mon_com_ps_rl rename to wt_small_report; "
-        u"create view view_rest_mon_com_ps_rl as select r.* from wt_small_report r, "
-        u"generate_series(1, 500); grant select on view_rest_mon_com_ps_rl to vek"_s);
-    searchAtFixtureDay();
-    ASSERT_GT(fAccountsPayableReceivableAging->cxGrid1DBTableView1.rowCount(), 1024);
+// A report of some ten thousand rows, so that the export reports its
+// progress and packs its workbook for a while, and an older workbook in the
+// place the user chooses, which a stopped export must leave as it was.
+class StoppedExportTest : public ExportTest {
+  protected:
+    static constexpr char kOlderWorkbook[] = "the older workbook";
+
+    void SetUp() override {
+        ExportTest::SetUp();
+        exec(
+            u"alter view view_rest_mon_com_ps_rl rename to wt_small_report; "
+            u"create view view_rest_mon_com_ps_rl as select r.* from wt_small_report r, "
+            u"generate_series(1, 500); grant select on view_rest_mon_com_ps_rl to vek"_s);
+        searchAtFixtureDay();
+        ASSERT_GT(window().cxGrid1DBTableView1.rowCount(), 1024);
+        ASSERT_TRUE(folder.isValid());
+        QFile older(path());
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write(kOlderWorkbook);
+        dialogs.saveAnswer = path();
+    }
+
+    static TfAccountsPayableReceivableAging& window() { return *fAccountsPayableReceivableAging; }
+    QString path() const { return folder.filePath(u"report.xlsx"_s); }
+
+    void expectStoppedAndTheOlderWorkbookKept() {
+        EXPECT_EQ(dialogs.errors, QStringList{u"The export was stopped."_s});
+        EXPECT_EQ(dialogs.informations, QStringList());
+        QFile older(path());
+        ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+        EXPECT_EQ(older.readAll(), kOlderWorkbook);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"report.xlsx"_s});
+        EXPECT_FALSE(window().ProgressBarExport->isVisible());
+        EXPECT_TRUE(window().cxGrid1->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+
     const QTemporaryDir folder;
-    const QString path = folder.filePath(u"report.xlsx"_s);
-    QFile older(path);
-    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
-    older.write("the older workbook");
-    older.close();
-    dialogs.saveAnswer = path;
+};
+
+TEST_F(StoppedExportTest, EscapeStopsTheExportAndLeavesTheOlderWorkbook) {
     bool barShown = false;
     QTimer::singleShot(0, [&] {
-        barShown = fAccountsPayableReceivableAging->ProgressBarExport->isVisible();
-        QTest::keyClick(fAccountsPayableReceivableAging, Qt::Key_Escape);
+        barShown = window().ProgressBarExport->isVisible();
+        QTest::keyClick(&window(), Qt::Key_Escape);
     });
-    fAccountsPayableReceivableAging->Button1->click();
+    window().Button1->click();
     EXPECT_TRUE(barShown);
-    EXPECT_EQ(dialogs.errors, QStringList{u"The export was stopped."_s});
-    EXPECT_EQ(dialogs.informations, QStringList());
-    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
-    EXPECT_EQ(older.readAll(), "the older workbook");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"report.xlsx"_s});
-    EXPECT_FALSE(fAccountsPayableReceivableAging->ProgressBarExport->isVisible());
-    EXPECT_TRUE(fAccountsPayableReceivableAging->cxGrid1->isEnabled());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    expectStoppedAndTheOlderWorkbookKept();
+}
+
+// Packing the written parts into the file is the export's last step, seconds
+// long for a large grid: the window's events run meanwhile, the status line
+// says what it does, the bar is busy, and a stop then leaves no new file.
+TEST_F(StoppedExportTest, TheWindowLivesWhileTheWorkbookIsPackedAndAStopThenKeepsTheOlder) {
+    bool packingSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString status = window().LabelWorkStatus->text();
+        if (packingSeen || !status.endsWith(u", packing the workbook"_s)) return;
+        packingSeen = true;
+        EXPECT_TRUE(status.startsWith(u"Exporting: "_s)) << status.toStdString();
+        EXPECT_EQ(window().ProgressBarExport->maximum(), 0);
+        QTest::keyClick(&window(), Qt::Key_Escape);
+    });
+    watch.start(1);
+    window().Button1->click();
+    EXPECT_TRUE(packingSeen);
+    expectStoppedAndTheOlderWorkbookKept();
 }
 
 // The session as a login leaves it.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <limits>
 
 #include "core/dialogs.h"
 #include "core/errors.h"
@@ -450,15 +451,22 @@ TEST_F(ExportTest, AWriteThatFailsMidwayLeavesTheOldWorkbookAndNoTemporary) {
 }
 
 // A user who watches the rows written and stops the export after some of
-// them.
+// them, or while the workbook is packed (packing then goes on to its end).
 class StoppingUser : public xlsx::Progress {
   public:
+    static constexpr int kWhilePacking = std::numeric_limits<int>::max();
     explicit StoppingUser(int stopAt) : stopAt_(stopAt) {}
     void rowsWritten(int rows, int total) override {
         told.push_back({rows, total});
         if (rows >= stopAt_) throw wt::Error("The export was stopped.");
     }
+    void packing(const std::function<void()>& packWorkbook) override {
+        packWorkbook();
+        ++packed;
+        if (stopAt_ == kWhilePacking) throw wt::Error("The export was stopped.");
+    }
     std::vector<std::pair<int, int>> told;
+    int packed = 0;
 
   private:
     int stopAt_;
@@ -477,9 +485,11 @@ TEST_F(ExportTest, AStoppedExportLeavesTheOldWorkbookAndNoTemporary) {
         int stopAt;
         std::vector<std::pair<int, int>> told;
     };
+    const std::vector<std::pair<int, int>> allTold = {{1024, rows}, {2048, rows}, {rows, rows}};
     const Case cases[] = {
         {"after some rows", 2048, {{1024, rows}, {2048, rows}}},
-        {"when all rows are written", rows, {{1024, rows}, {2048, rows}, {rows, rows}}},
+        {"when all rows are written", rows, allTold},
+        {"while the workbook is packed", StoppingUser::kWhilePacking, allTold},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,6 +501,7 @@ TEST_F(ExportTest, AStoppedExportLeavesTheOldWorkbookAndNoTemporary) {
                 xlsx::exportGrid(model, path("report.xlsx"), styles.sheet, gridFont, {}, &user),
                 wt::Error);
             EXPECT_EQ(user.told, c.told);
+            EXPECT_EQ(user.packed, c.stopAt == StoppingUser::kWhilePacking ? 1 : 0);
             const QStringList left =
                 existing.isEmpty() ? QStringList() : QStringList{"report.xlsx"};
             EXPECT_EQ(xlsxtest::filesIn(dir.path()), left);
