@@ -181,6 +181,11 @@ class ExportShown : public xlsx::Progress {
           shown_(status, stop, &bar, [this](std::size_t, qint64) { showStatus(); }) {
         bar_.setRange(0, 1);  // not busy, as the last export's packing left it
         bar_.reset();
+        // A stop during the packing waits for its end: the status says so.
+        QObject::connect(&shown_.work(), &wt::LongWork::stopAsked, &status_, [this] {
+            stopping_ = true;
+            showStatus();
+        });
     }
     void rowsWritten(int rows, int total) override {
         rows_ = rows;
@@ -199,8 +204,10 @@ class ExportShown : public xlsx::Progress {
 
   private:
     void showStatus() {
-        const QString written = u"Exporting: %L1 rows written"_s.arg(rows_);
-        status_.setText(packing_ ? written + u", packing the workbook"_s : written);
+        QString text = u"Exporting: %L1 rows written"_s.arg(rows_);
+        if (packing_) text += u", packing the workbook"_s;
+        if (packing_ && stopping_) text += u", then stopping"_s;
+        status_.setText(text);
     }
     void stopIfAsked() {
         if (shown_.work().stopRequested()) throw wt::Error(u"The export was stopped."_s);
@@ -210,6 +217,7 @@ class ExportShown : public xlsx::Progress {
     QProgressBar& bar_;
     int rows_ = 0;
     bool packing_ = false;
+    bool stopping_ = false;
     ShownWork shown_;  // last: it shows the status as it starts
 };
 

@@ -121,7 +121,8 @@ TEST_F(StoppedExportTest, EscapeStopsTheExportAndLeavesTheOlderWorkbook) {
 
 // Packing the written parts into the file is the export's last step, seconds
 // long for a large grid: the window's events run meanwhile, the status line
-// says what it does, the bar is busy, and a stop then leaves no new file.
+// says what it does, the bar is busy, and a stop, which waits for the
+// packing's end and says so, then leaves no new file.
 TEST_F(StoppedExportTest, TheWindowLivesWhileTheWorkbookIsPackedAndAStopThenKeepsTheOlder) {
     bool packingSeen = false;
     QTimer watch;
@@ -132,6 +133,7 @@ TEST_F(StoppedExportTest, TheWindowLivesWhileTheWorkbookIsPackedAndAStopThenKeep
         EXPECT_TRUE(status.startsWith(u"Exporting: "_s)) << status.toStdString();
         EXPECT_EQ(window().ProgressBarExport->maximum(), 0);
         QTest::keyClick(&window(), Qt::Key_Escape);
+        EXPECT_EQ(window().LabelWorkStatus->text(), status + u", then stopping"_s);
     });
     watch.start(1);
     window().Button1->click();
