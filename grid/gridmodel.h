@@ -94,9 +94,11 @@ class GridModel : public QObject {
     void setValueFilter(int column, std::optional<std::vector<QVariant>> checked);
     std::optional<std::vector<QVariant>> valueFilter(int column) const;
     bool isFiltered() const;
+    bool isFiltered(int column) const;  // by the filter row or the header filter
     // The filter in words: [Partner] like 'abc%' and [Curr.] = 'EUR'.
     QString filterDescription() const;
     void clearFilter();
+    void clearFilter(int column);  // both of its conditions, listed anew once
 
     // Sorting is stable: rows with equal keys keep their previous order.
     void setSort(std::vector<SortKey> keys);
@@ -111,6 +113,7 @@ class GridModel : public QObject {
     // starts with its groups collapsed.
     void setGrouping(std::vector<int> columns);
     const std::vector<int>& grouping() const;
+    bool isGrouped(int column) const;
     // Puts a column into the grouping at a position (moving it when grouped).
     void groupBy(int column, int position);
     // Takes a column out of the grouping and shows it at a visual index (-1:

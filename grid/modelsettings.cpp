@@ -163,6 +163,11 @@ bool GridModel::isFiltered() const {
     return false;
 }
 
+bool GridModel::isFiltered(int column) const {
+    d_->catchUp();
+    return d_->isBound(column) && d_->filters[size_t(column)].isActive();
+}
+
 QString GridModel::filterDescription() const {
     d_->catchUp();
     QStringList parts;
@@ -190,6 +195,15 @@ void GridModel::clearFilter() {
     d_->catchUp();
     d_->filters.assign(d_->columns.size(), ColumnFilter());
     for (auto& verdict : d_->caches.verdicts) verdict.clear();
+    d_->caches.passesValid = false;
+    emit filterChanged();
+    update();
+}
+
+void GridModel::clearFilter(int column) {
+    d_->catchUp();
+    d_->filters[size_t(column)] = ColumnFilter();
+    d_->caches.verdicts[size_t(column)].clear();
     d_->caches.passesValid = false;
     emit filterChanged();
     update();
@@ -252,6 +266,7 @@ void GridModel::setGrouping(std::vector<int> columns) {
 }
 
 const std::vector<int>& GridModel::grouping() const { return d_->grouping; }
+bool GridModel::isGrouped(int column) const { return d_->isGrouped(column); }
 int GridModel::levelCount() const { return int(d_->grouping.size()); }
 
 void GridModel::groupBy(int column, int position) {

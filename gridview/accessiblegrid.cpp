@@ -179,8 +179,7 @@ bool CellAccessible::isSelected() const {
 
 bool CellAccessible::isFocused() const {
     if (!isSelected() || !view_->hasFocus()) return false;
-    const bool oneCell = !view_->grid().wholeRowSelection() && !isGroupRow();
-    return visual_ == (oneCell ? view_->grid().focusedVisual() : 0);
+    return visual_ == accessibleFocusVisual(view_->grid(), row_);
 }
 
 QStringList CellAccessible::actionNames() const {
@@ -252,8 +251,7 @@ class TableAccessible : public QAccessibleWidget, public QAccessibleTableInterfa
     QAccessibleInterface* focusChild() const override {
         const int row = model().focusedRow();
         if (!view()->hasFocus() || row < 0 || columnCount() == 0) return nullptr;
-        const bool oneCell = !grid().wholeRowSelection() && model().row(row).kind != RowKind::Group;
-        return cellAt(row, oneCell ? grid().focusedVisual() : 0);
+        return cellAt(row, accessibleFocusVisual(grid(), row));
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TableInterface)
@@ -355,8 +353,8 @@ QAccessibleInterface* TableAccessible::childAt(int x, int y) const {
 QList<QAccessibleInterface*> TableAccessible::selectedCells() const {
     const int row = model().focusedRow();
     if (row < 0 || columnCount() == 0) return {};
-    if (model().row(row).kind == RowKind::Group) return {cellAt(row, 0)};
-    if (!grid().wholeRowSelection()) return {cellAt(row, grid().focusedVisual())};
+    if (!grid().wholeRowSelection() || model().row(row).kind == RowKind::Group)
+        return {cellAt(row, accessibleFocusVisual(grid(), row))};
     QList<QAccessibleInterface*> cells;
     for (int visual = 0; visual < columnCount(); ++visual) cells << cellAt(row, visual);
     return cells;
@@ -406,6 +404,12 @@ QAccessibleInterface* gridPartAccessible(const QString&, QObject* object) {
 }
 
 }  // namespace
+
+int accessibleFocusVisual(const GridHost& grid, int listedRow) {
+    const bool oneCell =
+        !grid.wholeRowSelection() && grid.model().row(listedRow).kind != RowKind::Group;
+    return oneCell ? grid.focusedVisual() : 0;
+}
 
 void installGridAccessibility() {
     static const bool installed = [] {

@@ -9,6 +9,8 @@
 
 namespace grid {
 
+class GridHost;
+
 // Installs the factory that serves the grid's parts; once, however often
 // called.
 void installGridAccessibility();
@@ -22,5 +24,9 @@ inline constexpr int accessibleHeadersIndex = 2;
 inline int accessibleCellIndex(int columns, int listedRow, int visual) {
     return accessibleHeadersIndex + columns * (listedRow + 1) + visual;
 }
+// The cell of a listed row that stands for the focus, as Qt's item views
+// show it: the focused column's, or the first where the whole row is
+// selected or the row is a group row.
+int accessibleFocusVisual(const GridHost& grid, int listedRow);
 
 }  // namespace grid

@@ -1,7 +1,6 @@
 #include "headermenu.h"
 
 #include <QMenu>
-#include <algorithm>
 
 #include "core/dispatch.h"
 #include "gridhost.h"
@@ -37,17 +36,6 @@ QMenu* newGridMenu(GridHost& grid, QWidget* parent) {
 
 namespace {
 
-bool isGrouped(const GridModel& model, int column) {
-    const std::vector<int>& grouping = model.grouping();
-    return std::find(grouping.begin(), grouping.end(), column) != grouping.end();
-}
-
-bool isColumnFiltered(const GridModel& model, int column) {
-    const QVariant value = model.filterValue(column);
-    return (value.isValid() && !value.toString().isEmpty()) ||
-           model.valueFilter(column).has_value();
-}
-
 // The sort by this column alone in the order asked.
 void sortBy(GridModel& model, int column, bool descending) {
     model.setSort({SortKey{column, descending}});
@@ -57,11 +45,6 @@ void clearSort(GridModel& model, int column) {
     std::vector<SortKey> keys = model.sort();
     std::erase_if(keys, [column](const SortKey& key) { return key.column == column; });
     model.setSort(std::move(keys));
-}
-
-void clearColumnFilter(GridModel& model, int column) {
-    model.setFilterValue(column, {});
-    model.setValueFilter(column, std::nullopt);
 }
 
 void addAction(QMenu& menu, ColumnAction action, bool enabled, std::function<void()> run) {
@@ -74,7 +57,7 @@ void addAction(QMenu& menu, ColumnAction action, bool enabled, std::function<voi
 
 void addColumnActions(QMenu& menu, GridHost& grid, int column) {
     GridModel& model = grid.model();
-    const bool grouped = isGrouped(model, column);
+    const bool grouped = model.isGrouped(column);
     const SortOrder order = model.sortOrder(column);
     if (grouped)
         addAction(menu, ColumnAction::RemoveFromGrouping, true,
@@ -91,8 +74,8 @@ void addColumnActions(QMenu& menu, GridHost& grid, int column) {
               [&model, column] { clearSort(model, column); });
     menu.addSeparator();
     addAction(menu, ColumnAction::BestFit, !grouped, [&grid, column] { grid.fitColumn(column); });
-    addAction(menu, ColumnAction::ClearFilter, isColumnFiltered(model, column),
-              [&model, column] { clearColumnFilter(model, column); });
+    addAction(menu, ColumnAction::ClearFilter, model.isFiltered(column),
+              [&model, column] { model.clearFilter(column); });
 }
 
 void addRowsActions(QMenu& menu, GridHost& grid) {

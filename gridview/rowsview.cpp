@@ -471,9 +471,7 @@ void RowsView::announceFocus() {
     const int row = grid_.model().focusedRow();
     const int columns = int(grid_.geometry().spans.size());
     if (!QAccessible::isActive() || row < 0 || columns == 0) return;
-    const bool oneCell =
-        !grid_.wholeRowSelection() && grid_.model().row(row).kind != RowKind::Group;
-    const int child = accessibleCellIndex(columns, row, oneCell ? grid_.focusedVisual() : 0);
+    const int child = accessibleCellIndex(columns, row, accessibleFocusVisual(grid_, row));
     QAccessibleEvent selection(this, QAccessible::Selection);
     selection.setChild(child);
     QAccessible::updateAccessibility(&selection);
