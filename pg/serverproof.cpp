@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -139,25 +140,47 @@ bool serverOffersTls(int fd, Deadline deadline) {
            receiveSome(fd, deadline) == QByteArray("S");
 }
 
-// The handshake runs over memory buffers, so that every byte goes through
-// our own send (a plain write to a closed socket would raise SIGPIPE) and
-// every wait through the waiting in force.
-bool shakeHands(SSL* ssl, int fd, Deadline deadline) {
+// TLS runs over memory buffers, so that every byte goes through our own send
+// (a plain write to a closed socket would raise SIGPIPE) and every wait
+// through the waiting in force.
+void useMemoryBuffers(SSL* ssl) {
     BIO* fromServer = BIO_new(BIO_s_mem());
-    BIO* toServer = BIO_new(BIO_s_mem());
     BIO_set_mem_eof_return(fromServer, -1);
-    SSL_set_bio(ssl, fromServer, toServer);
+    SSL_set_bio(ssl, fromServer, BIO_new(BIO_s_mem()));
+}
+
+bool sendWhatTlsWrote(SSL* ssl, int fd, Deadline deadline) {
+    BIO* toServer = SSL_get_wbio(ssl);
+    char* pending = nullptr;
+    const long size = BIO_get_mem_data(toServer, &pending);
+    const bool sent = size <= 0 || sendAll(fd, pending, std::size_t(size), deadline);
+    (void)BIO_reset(toServer);
+    return sent;
+}
+
+bool shakeHands(SSL* ssl, int fd, Deadline deadline) {
+    useMemoryBuffers(ssl);
     for (;;) {
         const int done = SSL_connect(ssl);
-        char* pending = nullptr;
-        const long size = BIO_get_mem_data(toServer, &pending);
-        if (size > 0 && !sendAll(fd, pending, std::size_t(size), deadline)) return false;
-        (void)BIO_reset(toServer);
+        if (!sendWhatTlsWrote(ssl, fd, deadline)) return false;
         if (done == 1) return true;
         if (SSL_get_error(ssl, done) != SSL_ERROR_WANT_READ) return false;
         const QByteArray received = receiveSome(fd, deadline);
         if (received.isEmpty()) return false;
-        BIO_write(fromServer, received.constData(), int(received.size()));
+        BIO_write(SSL_get_rbio(ssl), received.constData(), int(received.size()));
+    }
+}
+
+// Leaves as a client that changed its mind: TLS's close and the end of what
+// we send, then a moment for the server to close first, so that its log
+// shows no connection reset (a server ignores a client that sends nothing).
+void sayGoodbye(SSL* ssl, int fd, Deadline deadline) {
+    SSL_shutdown(ssl);
+    if (!sendWhatTlsWrote(ssl, fd, deadline)) return;
+    ::shutdown(fd, SHUT_WR);
+    const Deadline moment =
+        std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    while (!receiveSome(fd, moment).isEmpty()) {
     }
 }
 
@@ -180,6 +203,7 @@ std::optional<ServerCertificate> certificateOf(const QString& host, int fd, Dead
     if (!shakeHands(ssl.get(), fd, deadline)) return std::nullopt;
     ServerCertificate shown{Certificate(SSL_get1_peer_certificate(ssl.get())),
                             Chain(X509_chain_up_ref(SSL_get_peer_cert_chain(ssl.get())))};
+    sayGoodbye(ssl.get(), fd, deadline);
     if (!shown.leaf) return std::nullopt;
     return shown;
 }

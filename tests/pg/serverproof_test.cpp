@@ -236,7 +236,8 @@ class PrivateCluster {
 // name: libpq is given the address it connects to as well, and must not
 // check that instead. A refused attempt's database never reaches the
 // server's log, where the start-up packet, which comes before any
-// password, would name it.
+// password, would name it; nor does a connection reset by the client's
+// second look at the certificate.
 TEST_F(ServerProof, ARealServerIsCheckedByTheNameTheClientReachesItBy) {
     PrivateCluster cluster;
     const QString authority = office.files().certificate;
@@ -268,6 +269,8 @@ TEST_F(ServerProof, ARealServerIsCheckedByTheNameTheClientReachesItBy) {
     const QString log = cluster.log();
     EXPECT_TRUE(log.contains(u"user=vek database=postgres"_s)) << log.toStdString();
     EXPECT_FALSE(log.contains(u"refused_"_s)) << log.toStdString();
+    // The client's own look at the certificate leaves politely.
+    EXPECT_FALSE(log.contains(u"reset by peer"_s)) << log.toStdString();
 }
 
 }  // namespace
