@@ -62,6 +62,7 @@ class ServerProof : public ::testing::Test {
 
 TEST_F(ServerProof, AnUnprovenServerGetsNothingButTheRequestForTlsAndTheRefusalSaysWhy) {
     const CertificateAuthority selfSigned(folder.path(), u"localhost"_s);
+    const CertificateAuthority lapsed(folder.path(), u"Lapsed CA"_s, {-400, -5});
     const QString ipAdvice =
         u" A server reached by its IP address needs that address among the subject alternative "
         "names of its certificate."_s;
@@ -69,6 +70,7 @@ TEST_F(ServerProof, AnUnprovenServerGetsNothingButTheRequestForTlsAndTheRefusalS
         const char* what;
         CertificateFiles certificate;
         QString host, message;
+        QString authority = {};  // the office's unless given
     } cases[] = {
         {"issued by another authority", rogue.issue(u"rogue"_s, {u"localhost"_s}), u"localhost"_s,
          refusal(u"localhost"_s, u"certificate not issued by the configured authority"_s)},
@@ -89,12 +91,17 @@ TEST_F(ServerProof, AnUnprovenServerGetsNothingButTheRequestForTlsAndTheRefusalS
          refusal(u"localhost"_s, u"certificate expired on "_s + daysFromNow(-30))},
         {"not yet valid", office.issue(u"early"_s, {u"localhost"_s}, {10, 40}), u"localhost"_s,
          refusal(u"localhost"_s, u"certificate not valid before "_s + daysFromNow(10))},
+        {"issued by an authority whose own certificate expired",
+         lapsed.issue(u"lapsed"_s, {u"localhost"_s}), u"localhost"_s,
+         refusal(u"localhost"_s,
+                 u"certificate of its issuer \"Lapsed CA\" expired on "_s + daysFromNow(-5)),
+         lapsed.files().certificate},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         pgtest::FakeServer server(c.certificate.certificate, c.certificate.key);
-        EXPECT_EQ(connectError(companySettings(c.host, server.port(), office.files().certificate))
-                      .toStdString(),
+        const QString authority = c.authority.isEmpty() ? office.files().certificate : c.authority;
+        EXPECT_EQ(connectError(companySettings(c.host, server.port(), authority)).toStdString(),
                   c.message.toStdString());
         EXPECT_EQ(server.received().toStdString(), "") << "no start-up packet, no password";
     }

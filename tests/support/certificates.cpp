@@ -104,9 +104,10 @@ struct CertificateAuthority::Keys {
     Certificate certificate;
 };
 
-CertificateAuthority::CertificateAuthority(const QString& folder, const QString& name)
+CertificateAuthority::CertificateAuthority(const QString& folder, const QString& name,
+                                           Validity validity)
     : keys_(new Keys{newKey(), nullptr}), folder_(folder) {
-    keys_->certificate = makeCertificate(keys_->key.get(), name, {-1, 365}, nullptr);
+    keys_->certificate = makeCertificate(keys_->key.get(), name, validity, nullptr);
     X509* own = keys_->certificate.get();
     addExtension(own, own, NID_basic_constraints, "critical,CA:TRUE");
     addExtension(own, own, NID_key_usage, "critical,keyCertSign,cRLSign");

@@ -22,7 +22,7 @@ struct Validity {
 class CertificateAuthority {
   public:
     // A self-signed authority "name", saved as folder/name.crt and .key.
-    CertificateAuthority(const QString& folder, const QString& name);
+    CertificateAuthority(const QString& folder, const QString& name, Validity validity = {-1, 365});
     ~CertificateAuthority();
     CertificateAuthority(const CertificateAuthority&) = delete;
     CertificateAuthority& operator=(const CertificateAuthority&) = delete;
