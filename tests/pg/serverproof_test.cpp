@@ -5,11 +5,7 @@
 // authorities, certificates and servers are the test's own: fake servers
 // that ask for the password in clear text and record all they are sent, and
 // a private PostgreSQL cluster whose certificate the test changes.
-#include <arpa/inet.h>
 #include <libpq-fe.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -162,18 +158,6 @@ TEST_F(ServerProof, AnAuthorityFileThatCannotBeReadLetsNoServerProveItself) {
 
 // ----- A real server -------------------------------------------------------
 
-int freeLoopbackPort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
 // A PostgreSQL cluster of the test's own (scripts/pg-cluster, which logs
 // every connection), so that its certificate can be changed.
 class PrivateCluster {
@@ -236,7 +220,7 @@ class PrivateCluster {
     }
 
     QTemporaryDir folder_{QDir::tempPath() + u"/wtalvor-proof-XXXXXX"_s};
-    int port_ = freeLoopbackPort();
+    int port_ = testsupport::freeLoopbackPort();
 };
 
 // The name the client reaches the server by is what the certificate must

@@ -40,18 +40,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace agingtest {
 namespace {
 
-int freeLoopbackPort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
 bool accepts(int port) {
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -148,7 +136,7 @@ class PgBouncer {
     }
 
     QTemporaryDir folder_;
-    int port_ = freeLoopbackPort();
+    int port_ = testsupport::freeLoopbackPort();
     QProcess process_;
 };
 
