@@ -18,7 +18,7 @@ struct ConnectionSettings {
     QString certificateAuthorityFile = {};
     // What the server is to the user ("the company's server"), for the
     // refusal of one that did not prove it.
-    QString serverRole = {};
+    QString serverRole = QStringLiteral("the server it should be");
 };
 
 // The message with stars for each occurrence of the password that stands as a

@@ -45,13 +45,6 @@ bool isIpAddress(const QString& host) {
            inet_pton(AF_INET6, text.constData(), address) == 1;
 }
 
-QString serverSentence(const ConnectionSettings& settings) {
-    return settings.serverRole.isEmpty()
-               ? QStringLiteral("The server %1 did not prove who it is").arg(settings.server)
-               : QStringLiteral("The server %1 did not prove it is %2")
-                     .arg(settings.server, settings.serverRole);
-}
-
 // What the certificate authority file holds: its certificates, loaded as
 // libpq loads them, or why it cannot be used.
 std::variant<Store, QString> loadAuthority(const QString& file) {
@@ -335,13 +328,10 @@ void requireReadableAuthority(const ConnectionSettings& settings) {
     if (settings.certificateAuthorityFile.isEmpty()) return;
     const auto loaded = loadAuthority(settings.certificateAuthorityFile);
     if (const QString* why = std::get_if<QString>(&loaded)) {
-        const QString which = settings.serverRole.isEmpty()
-                                  ? QStringLiteral("who the server %1 is").arg(settings.server)
-                                  : QStringLiteral("that the server %1 is %2")
-                                        .arg(settings.server, settings.serverRole);
-        throw DbError(QStringLiteral("wTalvor cannot check %1: the certificate authority file "
-                                     "\"%2\" cannot be read (%3).")
-                          .arg(which, settings.certificateAuthorityFile, *why));
+        throw DbError(QStringLiteral("wTalvor cannot check that the server %1 is %2: the "
+                                     "certificate authority file \"%3\" cannot be read (%4).")
+                          .arg(settings.server, settings.serverRole,
+                               settings.certificateAuthorityFile, *why));
     }
 }
 
@@ -357,8 +347,8 @@ QString refusalOfUnprovenServer(const ConnectionSettings& settings,
         if (!shown) continue;
         const QString reason = whyCertificateRefused(*shown, authority->get(), settings.server);
         if (reason.isEmpty()) return QString();
-        return QStringLiteral("%1 (%2).%3")
-            .arg(serverSentence(settings), reason, adviceFor(settings.server, reason));
+        return QStringLiteral("The server %1 did not prove it is %2 (%3).%4")
+            .arg(settings.server, settings.serverRole, reason, adviceFor(settings.server, reason));
     }
     return QString();
 }
