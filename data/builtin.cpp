@@ -28,7 +28,9 @@ pg::ConnectionSettings companySettings() {
             QStringLiteral("vek1"),
             QStringLiteral("vek"),
             connectionPassword(),
-            builtin::kConnectTimeoutSeconds};
+            builtin::kConnectTimeoutSeconds,
+            QString::fromUtf8(builtin::kSslRootCert),
+            QStringLiteral("the company's server")};
 }
 
 pg::ConnectionSettings directorySettings() {
@@ -37,7 +39,9 @@ pg::ConnectionSettings directorySettings() {
             QStringLiteral("vek_mob"),
             QStringLiteral("vek"),
             connectionPassword(),
-            builtin::kConnectTimeoutSeconds};
+            builtin::kConnectTimeoutSeconds,
+            QString::fromUtf8(builtin::kSslRootCert),
+            QStringLiteral("the directory server")};
 }
 
 }  // namespace builtin

@@ -3,8 +3,10 @@
 #include <libpq-fe.h>
 
 #include <QByteArrayList>
+#include <QFile>
 
 #include "db_error.h"
+#include "serverproof.h"
 #include "waiting.h"
 
 namespace pg {
@@ -57,7 +59,14 @@ struct Keywords {
 // The host name goes with each of its addresses: libpq connects to the
 // addresses (no look-up of its own, never a local socket) and checks and
 // reports the server under its name.
+// With an authority the server must show a certificate that it issued for
+// that name (libpq checks "host", never "hostaddr") before libpq sends
+// anything more, so the password goes only to a server that proved itself,
+// whatever authentication it then asks for. Channel binding stays "prefer"
+// either way: "require" would refuse servers that keep md5 passwords and
+// PgBouncer, which offers no channel binding.
 Keywords keywordsFor(const ConnectionSettings& settings, const std::vector<QByteArray>& addresses) {
+    const bool checked = !settings.certificateAuthorityFile.isEmpty();
     const QByteArray host = settings.server.toUtf8();
     QByteArrayList hosts, hostaddrs;
     for (const QByteArray& address : addresses) {
@@ -76,11 +85,12 @@ Keywords keywordsFor(const ConnectionSettings& settings, const std::vector<QByte
     k.add("connect_timeout", QByteArray::number(settings.connectTimeoutSeconds));
     k.add("client_encoding", "UTF8");
     k.add("application_name", "wTalvor");
-    k.add("sslmode", "require");
+    k.add("sslmode", checked ? "verify-full" : "require");
     k.add("sslcompression", "0");
     k.add("sslcert", kNoFile);
     k.add("sslkey", kNoFile);
-    k.add("sslrootcert", kNoFile);
+    k.add("sslrootcert",
+          checked ? QFile::encodeName(settings.certificateAuthorityFile) : QByteArray(kNoFile));
     k.add("sslcrl", kNoFile);
     k.add("sslcrldir", kNoFile);
     k.add("sslsni", "1");
@@ -94,6 +104,7 @@ Keywords keywordsFor(const ConnectionSettings& settings, const std::vector<QByte
 
 // Polls libpq against the one deadline, so that no address gets a time of
 // its own; the waiting in force may give up sooner at the user's request.
+// Returns the handle as the connect left it, made or failed.
 PGconn* connectBefore(const ConnectionSettings& settings, const Keywords& keywords,
                       Deadline deadline) {
     PGconn* conn = PQconnectStartParams(keywords.keys.data(), keywords.values.data(), 0);
@@ -117,17 +128,33 @@ PGconn* connectBefore(const ConnectionSettings& settings, const Keywords& keywor
         }
         status = PQconnectPoll(conn);
     }
-    if (PQstatus(conn) == CONNECTION_OK) return conn;
+    return conn;
+}
+
+// Frees a failed connect's handle and words its failure: libpq's message,
+// the password starred, or for a server that did not prove itself with a
+// certificate of the authority, why, in words a user can pass to IT. A
+// server that asked for the password had proved itself already.
+QString failureOf(PGconn* conn, const ConnectionSettings& settings,
+                  const std::vector<QByteArray>& addresses, Deadline deadline) {
     const QString failure = withoutPassword(connectionErrorText(conn), settings);
+    const bool askedForPassword = PQconnectionUsedPassword(conn);
     PQfinish(conn);
-    throw DbError(failure.isEmpty() ? QStringLiteral("could not connect to the server") : failure);
+    if (!settings.certificateAuthorityFile.isEmpty() && !askedForPassword) {
+        const QString refusal = refusalOfUnprovenServer(settings, addresses, deadline);
+        if (!refusal.isEmpty()) return refusal;
+    }
+    return failure.isEmpty() ? QStringLiteral("could not connect to the server") : failure;
 }
 
 }  // namespace
 
 pg_conn* connectToAddresses(const ConnectionSettings& settings,
                             const std::vector<QByteArray>& addresses, Deadline deadline) {
+    requireReadableAuthority(settings);
     PGconn* conn = connectBefore(settings, keywordsFor(settings, addresses), deadline);
+    if (PQstatus(conn) != CONNECTION_OK)
+        throw DbError(failureOf(conn, settings, addresses, deadline));
     requireIsoDates(conn);
     return conn;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A PostgreSQL connection profile: settings plus the libpq handle, connected on
 // demand by the first query that opens on it. A connection goes to one host
-// name or IP address, over TCP with SSL (sslmode=require) and UTF-8, within
+// name or IP address, over TCP with SSL (sslmode=require, or verify-full
+// when the settings name a certificate authority) and UTF-8, within
 // one time-out for the look-up and all the host's addresses together. Settings
 // reach libpq as keyword/value arrays only; nothing from the environment, a
 // service or password file or the user's certificate folder shapes it.

@@ -12,6 +12,13 @@ struct ConnectionSettings {
     QString user;
     QString password;
     int connectTimeoutSeconds = 15;
+    // The certificate authority that must have issued the server's
+    // certificate for its name (sslmode verify-full); empty: the link is
+    // encrypted, but any certificate is taken (sslmode require).
+    QString certificateAuthorityFile = {};
+    // What the server is to the user ("the company's server"), for the
+    // refusal of one that did not prove it.
+    QString serverRole = QStringLiteral("the server it should be");
 };
 
 // The message with stars for each occurrence of the password that stands as a

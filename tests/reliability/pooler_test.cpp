@@ -26,29 +26,19 @@
 #include "data/tablesource.h"
 #include "data/u_dmCon.h"
 #include "login/u_fLogin.h"
+#include "pg/db_error.h"
 #include "pg/query.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"
 #include "tests/aging/agingfixture.h"
+#include "tests/support/certificates.h"
 #include "tests/support/testcluster.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace agingtest {
 namespace {
-
-int freeLoopbackPort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
 
 bool accepts(int port) {
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -63,18 +53,23 @@ bool accepts(int port) {
 }
 
 // A PgBouncer of the test's own on a free loopback port, in front of the test
-// cluster, with a fresh self-signed certificate. PgBouncer will not run as
-// root: as root it is started as the user postgres.
+// cluster, with the certificate given or a fresh self-signed one. PgBouncer
+// will not run as root: as root it is started as the user postgres.
 class PgBouncer {
   public:
-    void start(const QString& poolMode) {
+    void start(const QString& poolMode, const testsupport::CertificateFiles& certificate = {}) {
         const QString dir = folder_.path();
-        QProcess openssl;
-        openssl.start(u"openssl"_s,
-                      {"req", "-new", "-x509", "-days", "2", "-nodes", "-subj", "/CN=localhost",
-                       "-keyout", dir + "/pooler.key", "-out", dir + "/pooler.crt"});
-        ASSERT_TRUE(openssl.waitForFinished(60000));
-        ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+        if (certificate.certificate.isEmpty()) {
+            QProcess openssl;
+            openssl.start(u"openssl"_s,
+                          {"req", "-new", "-x509", "-days", "2", "-nodes", "-subj", "/CN=localhost",
+                           "-keyout", dir + "/pooler.key", "-out", dir + "/pooler.crt"});
+            ASSERT_TRUE(openssl.waitForFinished(60000));
+            ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+        } else {
+            ASSERT_TRUE(QFile::copy(certificate.certificate, dir + "/pooler.crt"));
+            ASSERT_TRUE(QFile::copy(certificate.key, dir + "/pooler.key"));
+        }
         write(u"userlist.txt"_s, u"\"vek\" \"%1\"\n"_s.arg(testsupport::cluster().password));
         write(u"pgbouncer.ini"_s,
               u"[databases]\n"
@@ -141,7 +136,7 @@ class PgBouncer {
     }
 
     QTemporaryDir folder_;
-    int port_ = freeLoopbackPort();
+    int port_ = testsupport::freeLoopbackPort();
     QProcess process_;
 };
 
@@ -273,6 +268,42 @@ TEST_P(PooledClient, ASaveWaitsForTheReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PgBouncer, PooledClient, ::testing::Values("session", "transaction"));
+
+// With an authority, the pooler stands for the server and must prove itself
+// as the server would: a certificate of its own that the authority issued
+// for its name. It offers no channel binding, which is why the client does
+// not require it.
+TEST(PgBouncerCertificate, TheAuthoritysCertificateIsTakenAndAnotherRefused) {
+    QTemporaryDir folder;
+    const testsupport::CertificateAuthority office(folder.path(), u"Office CA"_s);
+    const testsupport::CertificateAuthority rogue(folder.path(), u"Rogue CA"_s);
+    const struct {
+        const testsupport::CertificateAuthority& issuer;
+        QString seen;
+    } cases[] = {
+        {office, u"postgres"_s},
+        {rogue,
+         u"The server localhost did not prove it is the company's server (certificate not issued "
+         "by the configured authority)."_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seen.toStdString());
+        PgBouncer pooler;
+        ASSERT_NO_FATAL_FAILURE(pooler.start(
+            u"transaction"_s, c.issuer.issue(u"pooler"_s, {u"localhost"_s, u"127.0.0.1"_s})));
+        pg::Connection connection(u"conVek"_s,
+                                  {u"localhost"_s, pooler.port(), u"postgres"_s, u"vek"_s,
+                                   testsupport::cluster().password, 15, office.files().certificate,
+                                   u"the company's server"_s});
+        pg::Query database(u"dsDatabase"_s, connection, {u"select current_database()"_s});
+        try {
+            database.open();
+            EXPECT_EQ(database.table().column(0).asText(0).toStdString(), c.seen.toStdString());
+        } catch (const pg::DbError& error) {
+            EXPECT_EQ(error.message().toStdString(), c.seen.toStdString());
+        }
+    }
+}
 
 }  // namespace
 }  // namespace agingtest

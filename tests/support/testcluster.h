@@ -53,6 +53,9 @@ class OtherSession {
     std::unique_ptr<Private> d_;
 };
 
+// A loopback port that nothing listens on now, for a server of a test's own.
+int freeLoopbackPort();
+
 // A path inside the source tree.
 QString sourcePath(const QString& relativePath);
 

@@ -1,0 +1,23 @@
+# An office's certificate authority packed with the client: the file must be
+# certificates only (a private key must never leave IT), and the client
+# reads it where the install puts it, which for the Debian package is /usr.
+function(wt_check_packaged_authority file path_var)
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "WTALVOR_PACKAGE_SSL_ROOT_CERT: no file ${file}")
+  endif()
+  file(READ "${file}" pem)
+  if(NOT pem MATCHES "-----BEGIN CERTIFICATE-----")
+    message(FATAL_ERROR "WTALVOR_PACKAGE_SSL_ROOT_CERT: ${file} holds no certificate in PEM form")
+  endif()
+  if(pem MATCHES "PRIVATE KEY")
+    message(FATAL_ERROR "WTALVOR_PACKAGE_SSL_ROOT_CERT: ${file} holds a private key; pack the authority's certificate alone")
+  endif()
+  if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    message(FATAL_ERROR "A client with its certificate authority installs under /usr, where its package puts it: configure with -DCMAKE_INSTALL_PREFIX=/usr (scripts/package does)")
+  endif()
+  set(packaged "${CMAKE_INSTALL_FULL_DATADIR}/wtalvor/server-ca.crt")
+  if(${path_var} AND NOT ${path_var} STREQUAL packaged)
+    message(FATAL_ERROR "WTALVOR_SSL_ROOT_CERT (${${path_var}}) would not be the packed authority, which installs as ${packaged}: leave it empty")
+  endif()
+  set(${path_var} "${packaged}" PARENT_SCOPE)
+endfunction()
