@@ -3,6 +3,7 @@
 //   wt_bench query                    the report query's text
 //   wt_bench layout                   the grid's columns, grouping and sums
 //   wt_bench load DB                  one load with the memory it adds
+//   wt_bench columns DB               what each of the result's columns holds
 //   wt_bench grid-load DB on|off      one load into the shown grid widget,
 //                                     with Qt's accessibility active or not
 //   wt_bench grid DB RUNS             filter keystrokes, grouping, sorting
@@ -174,6 +175,24 @@ void loadCommand(const QString& database) {
            {QStringLiteral("peakKb"), after.peakKb},
            {QStringLiteral("rssAfterKb"), after.residentKb},
            {QStringLiteral("tableBytes"), qint64(session.query().table().memoryBytes())}});
+}
+
+// Where the load's memory goes: each column's storage and its values.
+void columnsCommand(const QString& database) {
+    bench::ReportSession session(database);
+    session.connect();
+    session.load();
+    const pg::Table& table = session.query().table();
+    QJsonArray columns;
+    for (int i = 0; i < table.columnCount(); ++i) {
+        const pg::Column& column = table.column(i);
+        columns.append(QJsonObject{{QStringLiteral("name"), column.name()},
+                                   {QStringLiteral("kind"), pg::kindName(column.kind())},
+                                   {QStringLiteral("bytes"), qint64(column.memoryBytes())}});
+    }
+    print({{QStringLiteral("rows"), table.rowCount()},
+           {QStringLiteral("tableBytes"), qint64(table.memoryBytes())},
+           {QStringLiteral("columns"), columns}});
 }
 
 // A reader listening, as the AT-SPI bridge does: every event's object is
@@ -387,7 +406,8 @@ void layoutCommand() {
 
 int usage() {
     std::fputs(
-        "usage: wt_bench query | layout | load DB | grid-load DB on|off | grid DB RUNS |"
+        "usage: wt_bench query | layout | load DB | columns DB | grid-load DB on|off | grid DB "
+        "RUNS |"
         " unique DB RUNS | fit DB RUNS | export DB FILE RUNS | export-e2e DB FILE |"
         " copy DB RUNS | wait DB RUNS\n",
         stderr);
@@ -404,6 +424,7 @@ const std::vector<Command> commands = {
     {"query", 0, [](const QStringList&) { queryCommand(); }},
     {"layout", 0, [](const QStringList&) { layoutCommand(); }},
     {"load", 1, [](const QStringList& a) { loadCommand(a[0]); }},
+    {"columns", 1, [](const QStringList& a) { columnsCommand(a[0]); }},
     {"grid-load", 2,
      [](const QStringList& a) { gridLoadCommand(a[0], a[1] == QLatin1String("on")); }},
     {"grid", 2, [](const QStringList& a) { gridCommand(a[0], a[1].toInt(), repeatedTexts); }},

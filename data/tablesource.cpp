@@ -106,6 +106,16 @@ QString TableSource::text(int row, int column) const {
     return c ? c->asText(row) : QString();
 }
 
+int TableSource::decimalScale(int column) const {
+    const pg::Column* c = tableColumn(column);
+    return c ? c->decimalScale() : -1;
+}
+
+qint64 TableSource::decimalUnits(int row, int column) const {
+    const pg::Column* c = tableColumn(column);
+    return c ? c->asUnits(row) : 0;
+}
+
 bool TableSource::hasTextIds(int column) const {
     const pg::Column* c = tableColumn(column);
     return c && c->storage() == pg::Storage::Text;

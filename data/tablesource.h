@@ -31,6 +31,8 @@ class TableSource : public grid::DataSource {
     qint64 msecs(int row, int column) const override;
     bool boolean(int row, int column) const override;
     QString text(int row, int column) const override;
+    int decimalScale(int column) const override;
+    qint64 decimalUnits(int row, int column) const override;
 
     bool hasTextIds(int column) const override;
     std::uint32_t textId(int row, int column) const override;

@@ -37,6 +37,8 @@ qint64 integerOfKey(std::uint64_t key) { return qint64(key ^ signBit); }
 
 qint64 integerOf(const DataSource& source, int row, int column) {
     switch (source.columnType(column)) {
+        case FieldType::Float:  // exact numbers, in units
+            return source.decimalUnits(row, column);
         case FieldType::Date:
             return source.julianDay(row, column);
         case FieldType::DateTime:
@@ -54,28 +56,38 @@ struct KeyedRow {
 };
 
 // By key, sixteen bits at a time from the lowest, each a stable counting
-// sort; a digit all keys share is passed over. Four passes at most over a
-// million values, where a comparison sort makes twenty and took 80 ms.
+// sort over the keys' distance from the least: amounts in cents span two
+// digits, days one. A comparison sort of a million values took 80 ms.
 void sortByKey(std::vector<KeyedRow>& entries) {
+    if (entries.empty()) return;
     constexpr int digitBits = 16;
     constexpr std::uint64_t digitMask = (std::uint64_t(1) << digitBits) - 1;
+    const auto [least, most] =
+        std::minmax_element(entries.begin(), entries.end(),
+                            [](const KeyedRow& a, const KeyedRow& b) { return a.key < b.key; });
+    const std::uint64_t base = least->key;
+    const int bits = std::bit_width(most->key - base);
+    for (KeyedRow& entry : entries) entry.key -= base;
     std::vector<KeyedRow> sorted(entries.size());
     std::vector<size_t> start(size_t(digitMask) + 2);
-    for (int shift = 0; shift < 64; shift += digitBits) {
+    for (int shift = 0; shift < bits; shift += digitBits) {
         std::fill(start.begin(), start.end(), 0);
         for (const KeyedRow& entry : entries) ++start[((entry.key >> shift) & digitMask) + 1];
-        if (std::find(start.begin(), start.end(), entries.size()) != start.end()) continue;
         std::partial_sum(start.begin(), start.end(), start.begin());
         for (const KeyedRow& entry : entries)
             sorted[start[(entry.key >> shift) & digitMask]++] = entry;
         entries.swap(sorted);
     }
+    for (KeyedRow& entry : entries) entry.key += base;
 }
 
 }  // namespace
 
 ColumnIndex::ColumnIndex(const DataSource& source, int column)
-    : source_(source), column_(column), type_(source.columnType(column)) {
+    : source_(source),
+      column_(column),
+      type_(source.columnType(column)),
+      scale_(type_ == FieldType::Float ? source.decimalScale(column) : -1) {
     if (type_ != FieldType::Text)
         buildKeyed();
     else if (source.hasTextIds(column))
@@ -125,7 +137,7 @@ void ColumnIndex::buildKeyed() {
     const DataSource& source = source_;
     const int column = column_;
     const int rows = source.rowCount();
-    const bool isFloat = type_ == FieldType::Float;
+    const bool isFloat = type_ == FieldType::Float && !isExact();
     std::vector<KeyedRow> entries;
     entries.reserve(size_t(rows));
     idOfRow_.assign(size_t(rows), 0);
@@ -170,6 +182,7 @@ std::string_view ColumnIndex::utf8(std::uint32_t id, std::string& scratch) const
 }
 
 double ColumnIndex::number(std::uint32_t id) const {
+    if (isExact()) return decimal(id).toDouble();
     return type_ == FieldType::Float ? numbers_[id] : double(integers_[id]);
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/decimal.h"
 #include "datasource.h"
 
 namespace grid {
@@ -34,7 +35,12 @@ class ColumnIndex {
     // else made in scratch.
     std::string_view utf8(std::uint32_t id, std::string& scratch) const;
     double number(std::uint32_t id) const;  // Float and Integer
+    // Integers, day numbers, msecs, truth values, and the units of exact numbers.
     qint64 integer(std::uint32_t id) const { return integers_[id]; }
+    // A Float column of exact numbers: its values are units of 10^-scale.
+    bool isExact() const { return scale_ >= 0; }
+    int scale() const { return scale_; }
+    wt::Decimal decimal(std::uint32_t id) const { return {integers_[id], scale_}; }
     // The id's case-folded UTF-8 (textmatch.h), the column's texts folded
     // on first use.
     std::string_view folded(std::uint32_t id) {
@@ -61,6 +67,7 @@ class ColumnIndex {
     const DataSource& source_;
     int column_;
     FieldType type_;
+    int scale_ = -1;
     bool utf8InSource_ = false;
     std::vector<std::uint32_t> idOfRow_;
     std::uint32_t idCount_ = 1;

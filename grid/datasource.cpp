@@ -3,7 +3,9 @@
 #include <QDate>
 #include <QDateTime>
 
+#include "core/decimal.h"
 #include "core/errors.h"
+#include "core/infinitedate.h"
 
 namespace grid {
 
@@ -29,10 +31,17 @@ QVariant DataSource::value(int row, int column) const {
         case FieldType::Integer:
             return integer(row, column);
         case FieldType::Float:
+            if (decimalScale(column) >= 0)
+                return QVariant::fromValue(
+                    wt::Decimal(decimalUnits(row, column), decimalScale(column)));
             return number(row, column);
         case FieldType::Date:
+            if (wt::days::isInfinite(julianDay(row, column)))
+                return QVariant::fromValue(wt::InfiniteDate{julianDay(row, column) > 0});
             return QDate::fromJulianDay(julianDay(row, column));
         case FieldType::DateTime:
+            if (wt::days::isInfinite(msecs(row, column)))
+                return QVariant::fromValue(wt::InfiniteDate{msecs(row, column) > 0});
             return QDateTime::fromMSecsSinceEpoch(msecs(row, column));
         case FieldType::Boolean:
             return boolean(row, column);
@@ -40,6 +49,8 @@ QVariant DataSource::value(int row, int column) const {
     return {};
 }
 
+int DataSource::decimalScale(int) const { return -1; }
+qint64 DataSource::decimalUnits(int, int) const { return 0; }
 bool DataSource::hasTextIds(int) const { return false; }
 std::uint32_t DataSource::textId(int, int) const { return 0; }
 std::uint32_t DataSource::textIdCount(int) const { return 0; }

@@ -40,13 +40,21 @@ class DataSource : public QObject {
     // Typed reads. A NULL reads as 0, false, day 0 or an empty text; callers
     // ask isNull first where it matters.
     virtual bool isNull(int row, int column) const = 0;
-    virtual double number(int row, int column) const = 0;     // Float (and Integer)
-    virtual qint64 integer(int row, int column) const = 0;    // Integer
-    virtual qint64 julianDay(int row, int column) const = 0;  // Date (QDate::toJulianDay)
-    virtual qint64 msecs(int row, int column) const = 0;      // DateTime, ms since the epoch
-    virtual bool boolean(int row, int column) const = 0;      // Boolean
-    virtual QString text(int row, int column) const = 0;      // Text
-    // The value of any type, null-aware; for editing and small uses.
+    virtual double number(int row, int column) const = 0;   // Float (and Integer)
+    virtual qint64 integer(int row, int column) const = 0;  // Integer
+    // Date (QDate::toJulianDay); the infinities as in core/infinitedate.h.
+    virtual qint64 julianDay(int row, int column) const = 0;
+    // DateTime, ms since the epoch; the infinities as dates' are.
+    virtual qint64 msecs(int row, int column) const = 0;
+    virtual bool boolean(int row, int column) const = 0;  // Boolean
+    virtual QString text(int row, int column) const = 0;  // Text
+    // Exact numbers: a Float column of decimals (a query's numeric) gives
+    // the scale of its units, and each row's value in units of 10^-scale
+    // with the special values of core/decimal.h; -1 for doubles.
+    virtual int decimalScale(int column) const;
+    virtual qint64 decimalUnits(int row, int column) const;
+    // The value of any type, null-aware; for editing and small uses: a
+    // decimal as a wt::Decimal, an infinite date as a wt::InfiniteDate.
     QVariant value(int row, int column) const;
 
     // Optional text dictionary: when a text column reports ids, equal texts

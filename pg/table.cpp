@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "core/decimal.h"
+#include "core/infinitedate.h"
+
 namespace pg {
 
 Storage storageOf(FieldKind kind) {
@@ -61,8 +64,12 @@ QVariant Column::value(int row) const {
         case Storage::Integer:
             return asInteger(row);
         case Storage::Float:
+            if (decimalScale() >= 0)
+                return QVariant::fromValue(wt::Decimal(asUnits(row), decimalScale()));
             return asFloat(row);
         case Storage::Date:
+            if (wt::days::isInfinite(asJulianDay(row)))
+                return QVariant::fromValue(wt::InfiniteDate{asJulianDay(row) > 0});
             return QDate::fromJulianDay(asJulianDay(row));
         case Storage::DateTime:
             return QDateTime::fromMSecsSinceEpoch(asMSecs(row), Qt::UTC);

@@ -42,7 +42,13 @@ class Column {
     // a time of day as milliseconds since midnight.
     virtual qint64 asMSecs(int row) const = 0;
     virtual QString asText(int row) const = 0;
-    // Null-aware value for small, non-hot uses (editing, tests).
+    // Exact numbers (numeric): the scale of the column's units, -1 for a
+    // column of other values; a row's value in units of 10^-scale, with
+    // the special values of core/decimal.h.
+    virtual int decimalScale() const { return -1; }
+    virtual qint64 asUnits(int) const { return 0; }
+    // Null-aware value for small, non-hot uses (editing, tests): a numeric
+    // as a wt::Decimal, an infinite date as a wt::InfiniteDate.
     QVariant value(int row) const;
 
     // Text columns: the dictionary id of a row's text (0 for NULL) and the
@@ -83,8 +89,9 @@ class Column {
 };
 
 // An empty column of the storage that a kind takes; the column's kind is the
-// result column's kind.
-std::unique_ptr<Column> makeColumn(QString name, FieldKind kind);
+// result column's kind. A decimal scale of 0 or more makes a column of exact
+// numbers (a numeric, whose scale grows as its values need).
+std::unique_ptr<Column> makeColumn(QString name, FieldKind kind, int decimalScale = -1);
 
 class Table {
   public:

@@ -24,7 +24,9 @@ class TextDictionary {
 
   private:
     std::vector<char> arena_;
-    std::vector<std::size_t> offsets_;  // text of id i: [offsets_[i], offsets_[i + 1])
+    // Text of id i: [offsets_[i], offsets_[i + 1]); four bytes a text, as a
+    // column's texts stay far below 4 GB.
+    std::vector<std::uint32_t> offsets_;
     IdIndex index_;
 };
 

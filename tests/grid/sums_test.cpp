@@ -31,13 +31,47 @@ TEST(FormatSum, ShowsGroupedDigitsAndTwoDecimals) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(grid::formatSum(c.value, c.locale).toStdString(), c.expected) << c.value;
+    EXPECT_EQ(grid::formatSum(std::nan(""), us), "NaN");
 }
 
 TEST(Sum, StaysExactWhereNaiveAdditionLosesCents) {
     grid::Sum sum;
-    for (double value : {1e15, 0.01, -1e15}) sum.add(value);
-    EXPECT_DOUBLE_EQ(*sum.value(), 0.01);
-    EXPECT_FALSE(grid::Sum().value().has_value());
+    for (double value : {1e15, 0.01, -1e15}) sum.addFloat(value);
+    EXPECT_DOUBLE_EQ(sum.total(false, 0)->approximate, 0.01);
+    EXPECT_FALSE(grid::Sum().total(false, 0).has_value());
+    EXPECT_FALSE(grid::Sum().total(true, 2).has_value());
+}
+
+// Units of exact columns add in 128 bits and show to the cent, rounded half
+// away from zero; NaN and the infinities say what they make of the sum.
+TEST(Sum, OfExactUnitsShowsWhatTheyComeTo) {
+    using namespace wt::units;
+    constexpr qint64 largest = 999999999999999999;  // 9999999999999999.99
+    const struct {
+        std::vector<qint64> units;
+        int scale;
+        const char* expected;
+    } cases[] = {
+        {{largest, largest}, 2, "19,999,999,999,999,999.98"},
+        {{largest, -largest, 1}, 2, "0.01"},
+        {{300, 301}, 2, "6.01"},
+        {std::vector<qint64>(1000, largest), 2, "9,999,999,999,999,999,990.00"},
+        {{5}, 3, "0.01"},
+        {{-5}, 3, "-0.01"},
+        {{49}, 4, "0.00"},
+        {{-49}, 4, "0.00"},
+        {{1234567}, 0, "1,234,567.00"},
+        {{100, kNaN, 200}, 2, "NaN"},
+        {{kInfinity, 1}, 2, "Infinity"},
+        {{kMinusInfinity, largest}, 2, "-Infinity"},
+        {{kInfinity, kMinusInfinity}, 2, "NaN"},
+    };
+    for (const auto& c : cases) {
+        grid::Sum sum;
+        for (qint64 units : c.units) sum.addUnits(units);
+        EXPECT_EQ(grid::formatSum(*sum.total(true, c.scale), usLocale()).toStdString(), c.expected)
+            << c.units.front() << " ... (" << c.units.size() << " values)";
+    }
 }
 
 // Two partners in two currencies, one value missing.

@@ -30,7 +30,8 @@ TEST(TextColumn, StoresEachDistinctTextOnce) {
     EXPECT_TRUE(column->isNull(30000));
     EXPECT_FALSE(column->isNull(2));
     EXPECT_EQ(column->asText(1), "Lei");
-    // One byte per row for a column of few texts.
+    // One byte per row for a column of few texts, once the fetch has ended.
+    column->squeeze();
     EXPECT_LT(column->memoryBytes(), 30000u * 2);
 }
 
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ValueColumn, RefusesTextThatIsNotItsKind) {
     const std::pair<FieldKind, const char*> cases[] = {
-        {FieldKind::Date, "infinity"}, {FieldKind::Date, "2024-13-01"},
+        {FieldKind::Date, "infinite"}, {FieldKind::Date, "2024-13-01"},
         {FieldKind::Integer, "12x"},   {FieldKind::Integer, "99999999999"},
         {FieldKind::Float, "1,5"},     {FieldKind::DateTime, "2024-01-01"},
         {FieldKind::Boolean, "yes"},   {FieldKind::Time, "10:00"},
