@@ -197,6 +197,7 @@ class SheetWriter {
             const wt::Decimal decimal = value.value<wt::Decimal>();
             if (decimal.fitsSpreadsheet())
                 return book_.writeNumber(sheetRow, sheetColumn, decimal.toDouble(), cell);
+            numbersAsText_[size_t(sheetColumn)] = true;
             return book_.writeText(sheetRow, sheetColumn, decimal.toString(), cell);
         }
         if (value.typeId() == qMetaTypeId<wt::InfiniteDate>())
@@ -245,8 +246,9 @@ class SheetWriter {
     // keeps the grid's number; where other sums add up its column, it must
     // not be counted by them, as their nested sums are not.
     // A sum the spreadsheet cannot hold exactly (more than 15 digits, NaN,
-    // an infinity) is its text as the grid shows it, with no formula, which
-    // would add up to another number.
+    // an infinity) is its text as the grid shows it, and one over a column
+    // with a number written as text is its value: a formula would add up
+    // to another number.
     template <typename SumOf>
     void writeSums(int sheetRow, SheetRange rows, const std::vector<int>& summed, SumOf sumOf) {
         for (int i = 0; i < int(columns_.size()); ++i) {
@@ -259,7 +261,7 @@ class SheetWriter {
             const double value = total->approximate;
             if (!holdsExactly(*total)) {
                 book_.writeText(sheetRow, i, grid::formatSum(*total, model_.locale()), sumText_);
-            } else if (from >= 0 && rows.first <= rows.last) {
+            } else if (from >= 0 && rows.first <= rows.last && !numbersAsText_[size_t(from)]) {
                 book_.writeFormula(sheetRow, i, subtotalFormula(from, rows.first, rows.last), value,
                                    sum_);
             } else if (isAddedUp(i)) {
@@ -291,6 +293,8 @@ class SheetWriter {
     const std::vector<int> footerSummed_;
     const std::vector<int> groupSummed_;
     std::vector<int> openGroups_;  // the sheet row of the open group at each level
+    // Sheet columns with a number too long for a cell, written as its text.
+    std::vector<bool> numbersAsText_ = std::vector<bool>(columns_.size(), false);
     std::array<std::vector<CellFormat>, grid::styleElementCount> dataFormats_;
 };
 
