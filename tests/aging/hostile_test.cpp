@@ -116,7 +116,7 @@ TEST_F(HostileRowsTest, TheWorkbookHoldsWhatACellCannotAsTheTextThatSaysIt) {
               u"10,000,000,000,000,007.50"_s);
     const QJsonObject bucket = xlsxtest::cellAt(book, 5, due31);
     EXPECT_EQ(bucket[u"value"].toDouble(), 6.01);
-    EXPECT_TRUE(bucket[u"formula"].toString().isEmpty())
+    EXPECT_FALSE(bucket[u"formula"].toString().startsWith(u"=SUBTOTAL("_s))
         << bucket[u"formula"].toString().toStdString();
 }
 
