@@ -225,13 +225,16 @@ void ColumnIndex::rankTexts(const QLocale& locale, StepProgress* progress) {
 
 // One flat buffer for all folded texts: no allocation per distinct text.
 void ColumnIndex::foldTexts() {
-    foldedStart_.reserve(size_t(idCount_) + 1);
-    foldedStart_.push_back(0);
+    folded_.starts.reserve(size_t(idCount_) + 1);
+    std::string& bytes = folded_.bytes;
     std::string scratch;
     for (std::uint32_t id = 0; id < idCount_; ++id) {
-        if (isUsed(id)) appendFoldedUtf8(utf8(id, scratch), foldedBytes_);
-        foldedStart_.push_back(foldedBytes_.size());
+        bytes += '\0';
+        folded_.starts.push_back(bytes.size());
+        if (isUsed(id)) appendFoldedUtf8(utf8(id, scratch), bytes);
     }
+    bytes += '\0';
+    folded_.starts.push_back(bytes.size());
 }
 
 }  // namespace grid

@@ -13,6 +13,7 @@
 
 #include "core/decimal.h"
 #include "datasource.h"
+#include "textmatch.h"
 
 namespace grid {
 
@@ -41,11 +42,12 @@ class ColumnIndex {
     bool isExact() const { return scale_ >= 0; }
     int scale() const { return scale_; }
     wt::Decimal decimal(std::uint32_t id) const { return {integers_[id], scale_}; }
-    // The id's case-folded UTF-8 (textmatch.h), the column's texts folded
-    // on first use.
-    std::string_view folded(std::uint32_t id) {
-        if (foldedStart_.empty()) foldTexts();
-        return {foldedBytes_.data() + foldedStart_[id], foldedStart_[id + 1] - foldedStart_[id]};
+    // The column's texts case folded (textmatch.h) on first use, in one
+    // buffer, each after a NUL (FoldedTexts), so that the filter row
+    // searches them all at once.
+    const FoldedTexts& folded() {
+        if (folded_.starts.empty()) foldTexts();
+        return folded_;
     }
 
     // Rank of each id in ascending order of the values (texts by the
@@ -77,8 +79,7 @@ class ColumnIndex {
     std::vector<qint64> integers_;
     std::vector<std::uint32_t> rankOfId_;
     std::uint32_t rankCount_ = 0;
-    std::string foldedBytes_;
-    std::vector<std::size_t> foldedStart_;
+    FoldedTexts folded_;
 };
 
 }  // namespace grid

@@ -28,9 +28,8 @@ void keepWhere(Verdicts& verdicts, const ColumnIndex& index, auto passes) {
 void keepNone(Verdicts& verdicts) { std::fill(verdicts.begin(), verdicts.end(), 0); }
 
 void judgeText(Verdicts& verdicts, ColumnIndex& index, const QString& value) {
-    const TextCondition condition(value);
-    keepWhere(verdicts, index,
-              [&](std::uint32_t id) { return condition.matches(index.folded(id)); });
+    const Verdicts matches = TextCondition(value).judge(index.folded());
+    keepWhere(verdicts, index, [&](std::uint32_t id) { return matches[id] != 0; });
 }
 
 std::optional<double> numberOfValue(const QVariant& value, const QLocale& locale) {

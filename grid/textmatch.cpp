@@ -1,5 +1,9 @@
 #include "textmatch.h"
 
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
 namespace grid {
 
 namespace {
@@ -65,6 +69,52 @@ TextCondition::TextCondition(const QString& value)
 
 bool TextCondition::matchesPattern(std::string_view foldedText) const {
     return patternMatches(folded_, foldedText);
+}
+
+std::string TextCondition::needle() const {
+    if (!isPattern_) return '\0' + folded_ + '\0';
+    std::size_t bestStart = 0, bestLength = 0;
+    for (std::size_t start = 0; start < folded_.size();) {
+        std::size_t end = start;
+        while (end < folded_.size() && folded_[end] != '%' && folded_[end] != '_') ++end;
+        if (end - start > bestLength)
+            std::tie(bestStart, bestLength) = std::pair(start, end - start);
+        start = end + 1;
+    }
+    if (bestLength == 0) return {};
+    std::string run = folded_.substr(bestStart, bestLength);
+    if (bestStart == 0) run.insert(run.begin(), '\0');
+    if (bestStart + bestLength == folded_.size()) run += '\0';
+    return run;
+}
+
+// One search of the whole buffer for the needle; each text it lies in is
+// judged once by the whole value, the rest fail without being looked at.
+// A value of wildcards alone ("%", "_%") judges every text.
+std::vector<std::uint8_t> TextCondition::judge(const FoldedTexts& texts) const {
+    std::vector<std::uint8_t> verdicts(texts.count(), 0);
+    const std::string wanted = needle();
+    if (wanted.empty()) {
+        for (std::size_t i = 0; i < texts.count(); ++i) verdicts[i] = matches(texts.text(i));
+        return verdicts;
+    }
+    const char* const begin = texts.bytes.data();
+    const char* const end = begin + texts.bytes.size();
+    const bool startsAnchored = wanted.front() == '\0';
+    auto next = texts.starts.begin();
+    for (const char* at = begin; at < end;) {
+        const void* found = memmem(at, std::size_t(end - at), wanted.data(), wanted.size());
+        if (!found) break;
+        // The text holding the needle's first character (after its NUL).
+        const std::size_t offset =
+            std::size_t(static_cast<const char*>(found) - begin) + (startsAnchored ? 1 : 0);
+        next = std::upper_bound(next, texts.starts.end(), offset);
+        const std::size_t text = std::size_t(next - texts.starts.begin()) - 1;
+        if (text >= texts.count()) break;
+        verdicts[text] = matches(texts.text(text));
+        at = begin + texts.starts[text + 1] - 1;  // on from the NUL before the next text
+    }
+    return verdicts;
 }
 
 }  // namespace grid
