@@ -28,9 +28,9 @@ bool isPattern(const QString& value);
 
 // A column's distinct texts folded, each after a NUL, with one NUL at the
 // end: text i is bytes[starts[i], starts[i + 1] - 1). A filter-row value
-// is then found in all of them by one search of the buffer (memmem), the
-// NULs anchoring a value to a text's start and end, and mapped back to
-// the texts it lies in.
+// is then found in all of them by one search of the buffer (memmem), which
+// no NUL lets run from one text into the next, and mapped back to the
+// texts it lies in.
 struct FoldedTexts {
     std::string bytes;
     std::vector<std::size_t> starts;
@@ -53,9 +53,6 @@ class TextCondition {
 
   private:
     bool matchesPattern(std::string_view foldedText) const;
-    // The longest run of the value that every match holds as it is, with a
-    // NUL before it when it starts the value and after it when it ends it.
-    std::string needle() const;
 
     std::string folded_;
     bool isPattern_;
