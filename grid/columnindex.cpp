@@ -8,6 +8,7 @@
 #include <limits>
 #include <numeric>
 
+#include "asciicollation.h"
 #include "stepprogress.h"
 #include "textmatch.h"
 
@@ -192,35 +193,120 @@ const std::vector<std::uint32_t>& ColumnIndex::rankOfIds(const QLocale& locale,
     return rankOfId_;
 }
 
-// Collation keys are made once per distinct text; equal collation keys of
-// different texts are ordered by the texts themselves, so only equal texts
-// share a rank and each rank is one group. A million texts take a second or
-// more: the keys and then the comparisons (about n log n) are reported.
-void ColumnIndex::rankTexts(const QLocale& locale, StepProgress* progress) {
+// Texts of printable ASCII, where the locale allows (asciicollation.h), by
+// the first sixteen bytes of their keys, radix sorted sixteen bits at a
+// time from the last (a byte all keys share is passed over), then each run
+// of equal prefixes by the whole keys.
+void ColumnIndex::sortAscii(std::vector<std::uint32_t>& ids,
+                            const AsciiCollation& collation) const {
+    struct Keyed {
+        std::uint64_t high, low;
+        std::uint32_t id;
+    };
+    std::vector<Keyed> keyed(ids.size());
+    std::string scratch;
+    std::uint64_t allHigh = ~0ull, anyHigh = 0, allLow = ~0ull, anyLow = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        Keyed& entry = keyed[i];
+        entry.id = ids[i];
+        collation.prefix(utf8(ids[i], scratch), entry.high, entry.low);
+        allHigh &= entry.high, anyHigh |= entry.high, allLow &= entry.low, anyLow |= entry.low;
+    }
+    std::vector<Keyed> sorted(keyed.size());
+    std::vector<size_t> start(size_t(1) << 16 | 1);
+    const auto pass = [&](auto word, std::uint64_t varying) {
+        for (int shift = 0; shift < 64; shift += 16) {
+            if (((varying >> shift) & 0xFFFF) == 0) continue;
+            std::fill(start.begin(), start.end(), 0);
+            for (const Keyed& entry : keyed) ++start[((word(entry) >> shift) & 0xFFFF) + 1];
+            std::partial_sum(start.begin(), start.end(), start.begin());
+            for (const Keyed& entry : keyed)
+                sorted[start[(word(entry) >> shift) & 0xFFFF]++] = entry;
+            keyed.swap(sorted);
+        }
+    };
+    pass([](const Keyed& entry) { return entry.low; }, allLow ^ anyLow);
+    pass([](const Keyed& entry) { return entry.high; }, allHigh ^ anyHigh);
+    std::string other;
+    for (size_t i = 0; i < keyed.size();) {
+        size_t end = i + 1;
+        while (end < keyed.size() && keyed[end].high == keyed[i].high &&
+               keyed[end].low == keyed[i].low)
+            ++end;
+        if (end - i > 1)
+            std::sort(keyed.begin() + std::ptrdiff_t(i), keyed.begin() + std::ptrdiff_t(end),
+                      [&](const Keyed& a, const Keyed& b) {
+                          const std::string x(utf8(a.id, scratch));
+                          const std::string_view y = utf8(b.id, other);
+                          const int order = collation.compare(x, y);
+                          return order != 0 ? order < 0 : x < y;
+                      });
+        i = end;
+    }
+    for (size_t i = 0; i < keyed.size(); ++i) ids[i] = keyed[i].id;
+}
+
+// By ICU's sort keys: about a microsecond a text, and then n log n
+// comparisons of them, which progress is told of.
+void ColumnIndex::sortByCollator(std::vector<std::uint32_t>& ids, const QLocale& locale,
+                                 StepProgress* progress) const {
     QCollator collator(locale);
-    std::vector<std::uint32_t> ids;
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(idCount_);
-    const double count = std::max(2.0, double(idCount_));
-    StepReporter reporter(progress, QStringLiteral("Ordering %L1 texts").arg(idCount_ - 1),
+    keys.reserve(ids.size());
+    std::vector<QString> texts;
+    texts.reserve(ids.size());
+    const double count = std::max(2.0, double(ids.size()));
+    StepReporter reporter(progress, QStringLiteral("Ordering %L1 texts").arg(ids.size()),
                           std::size_t(count + count * std::log2(count)));
-    for (std::uint32_t id = 0; id < idCount_; ++id) {
-        keys.push_back(collator.sortKey(text(id)));
-        if (id != 0 && isUsed(id)) ids.push_back(id);
+    std::string scratch;
+    std::vector<std::uint32_t> places(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        texts.push_back(QString::fromUtf8(utf8(ids[i], scratch)));
+        keys.push_back(collator.sortKey(texts.back()));
+        places[i] = std::uint32_t(i);
         reporter.advance();
     }
-    std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
+    std::sort(places.begin(), places.end(), [&](std::uint32_t a, std::uint32_t b) {
         reporter.advance();
         const int order = keys[a].compare(keys[b]);
-        return order != 0 ? order < 0 : texts_[a] < texts_[b];
+        return order != 0 ? order < 0 : texts[a] < texts[b];
     });
-    rankOfId_.assign(idCount_, 0);
-    std::uint32_t rank = 0;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (i == 0 || texts_[ids[i]] != texts_[ids[i - 1]]) ++rank;
-        rankOfId_[ids[i]] = rank;
+    std::vector<std::uint32_t> sorted(ids.size());
+    for (size_t i = 0; i < places.size(); ++i) sorted[i] = ids[places[i]];
+    ids.swap(sorted);
+}
+
+// Each distinct text gets a rank of its own in the locale's collation; texts
+// that collate alike are ordered by their characters, so each rank is one
+// group. ASCII texts take the cheap keys where the locale has them, the
+// others ICU's, and the two orders are merged by the collator.
+void ColumnIndex::rankTexts(const QLocale& locale, StepProgress* progress) {
+    const AsciiCollation* ascii = AsciiCollation::of(locale);
+    std::vector<std::uint32_t> plain, others;
+    std::string scratch;
+    for (std::uint32_t id = 1; id < idCount_; ++id) {
+        if (!isUsed(id)) continue;
+        (ascii && AsciiCollation::covers(utf8(id, scratch)) ? plain : others).push_back(id);
     }
-    rankCount_ = rank + 1;
+    if (!plain.empty()) sortAscii(plain, *ascii);
+    if (!others.empty()) sortByCollator(others, locale, progress);
+    std::vector<std::uint32_t> ids;
+    if (plain.empty() || others.empty()) {
+        ids = plain.empty() ? std::move(others) : std::move(plain);
+    } else {
+        QCollator collator(locale);
+        const auto qtext = [&](std::uint32_t id) { return QString::fromUtf8(utf8(id, scratch)); };
+        ids.reserve(plain.size() + others.size());
+        std::merge(plain.begin(), plain.end(), others.begin(), others.end(),
+                   std::back_inserter(ids), [&](std::uint32_t a, std::uint32_t b) {
+                       const QString x = qtext(a), y = qtext(b);
+                       const int order = collator.compare(x, y);
+                       return order != 0 ? order < 0 : x < y;
+                   });
+    }
+    rankOfId_.assign(idCount_, 0);
+    for (size_t i = 0; i < ids.size(); ++i) rankOfId_[ids[i]] = std::uint32_t(i + 1);
+    rankCount_ = std::uint32_t(ids.size() + 1);
 }
 
 // One flat buffer for all folded texts: no allocation per distinct text.

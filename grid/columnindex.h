@@ -17,6 +17,7 @@
 
 namespace grid {
 
+class AsciiCollation;
 class StepProgress;
 
 class ColumnIndex {
@@ -64,6 +65,9 @@ class ColumnIndex {
     void buildFromDictionary();
     void buildKeyed();
     void rankTexts(const QLocale& locale, StepProgress* progress);
+    void sortAscii(std::vector<std::uint32_t>& ids, const AsciiCollation& collation) const;
+    void sortByCollator(std::vector<std::uint32_t>& ids, const QLocale& locale,
+                        StepProgress* progress) const;
     void foldTexts();
 
     const DataSource& source_;
