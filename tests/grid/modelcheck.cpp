@@ -35,8 +35,7 @@ constexpr int pageRows = 5;
 // NULLs everywhere.
 
 // Amounts in cents, with the limits of numeric(18,2) and the special values
-// among them; a source of doubles reads them as the doubles nearest (and
-// leaves out NaN, which no double equals).
+// among them; a source of doubles reads the others as the doubles nearest.
 QVariant randomAmount(std::mt19937_64& random) {
     using namespace wt::units;
     static const qint64 units[] = {50,
@@ -142,10 +141,12 @@ class DriverSource : public grid::MemorySource {
         if (exact) columns[gridtest::Value].scale = 2;
         return columns;
     }
+    // NaN equals no double, and a double sums the limits to other cents
+    // than the reference's long double: both are left to exact sources.
     static QVariant doubleOf(const QVariant& amount) {
         if (amount.isNull()) return amount;
         const double value = amount.value<wt::Decimal>().toDouble();
-        return std::isnan(value) ? QVariant() : QVariant(value);
+        return std::isnan(value) || std::fabs(value) > 1e12 ? QVariant() : QVariant(value);
     }
 
     bool dictionary_;
