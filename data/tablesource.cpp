@@ -137,6 +137,15 @@ std::string_view TableSource::utf8OfId(int column, std::uint32_t id) const {
     return tableColumn(column)->utf8OfId(id);
 }
 
+grid::DataSource::Utf8Texts TableSource::utf8Texts(int column) const {
+    const auto [bytes, offsets] = tableColumn(column)->utf8Texts();
+    return {bytes, offsets};
+}
+
+void TableSource::readTextIds(int column, int first, int count, std::uint32_t* ids) const {
+    tableColumn(column)->readTextIds(first, count, ids);
+}
+
 grid::EditState TableSource::editState() const {
     switch (query_.state()) {
         case pg::RowState::Edit:

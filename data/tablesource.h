@@ -40,6 +40,8 @@ class TableSource : public grid::DataSource {
     QString textOfId(int column, std::uint32_t id) const override;
     bool hasUtf8Texts(int column) const override { return hasTextIds(column); }
     std::string_view utf8OfId(int column, std::uint32_t id) const override;
+    Utf8Texts utf8Texts(int column) const override;
+    void readTextIds(int column, int first, int count, std::uint32_t* ids) const override;
 
     bool isReadOnly() const override { return access_ == Access::ReadOnly; }
     grid::EditState editState() const override;

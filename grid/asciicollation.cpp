@@ -82,15 +82,14 @@ std::string AsciiCollation::key(std::string_view text) const {
     return key;
 }
 
-void AsciiCollation::prefix(std::string_view text, std::uint64_t& high, std::uint64_t& low) const {
+// The primary weights alone, and the level's end: texts that differ only in
+// case have equal prefixes and are told apart by their whole keys.
+void AsciiCollation::prefix(std::string_view text, std::uint64_t& high,
+                            std::uint64_t& low) const {
     std::uint8_t bytes[16] = {};
-    const size_t length = text.size();
-    const size_t total = std::min<size_t>(16, length * 2 + 1);
-    for (size_t i = 0; i < total; ++i) {
-        bytes[i] = i < length    ? primary_[size_t(text[i])]
-                   : i == length ? kLevelEnd
-                                 : tertiary_[size_t(text[i - length - 1])];
-    }
+    const size_t length = std::min<size_t>(text.size(), 16);
+    for (size_t i = 0; i < length; ++i) bytes[i] = primary_[size_t(text[i])];
+    if (length < 16) bytes[length] = kLevelEnd;
     high = low = 0;
     for (int i = 0; i < 8; ++i) {
         high = high << 8 | bytes[i];

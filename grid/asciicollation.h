@@ -27,7 +27,8 @@ class AsciiCollation {
             if (c < 0x20 || c > 0x7E) return false;
         return true;
     }
-    // The first 16 bytes of the text's key, as two big-endian words.
+    // Two big-endian words that order texts as their keys do, where they
+    // differ; texts with equal words are ordered by compare().
     void prefix(std::string_view text, std::uint64_t& high, std::uint64_t& low) const;
     // The whole keys compared: negative, zero or positive.
     int compare(std::string_view a, std::string_view b) const;

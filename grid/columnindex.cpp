@@ -101,15 +101,16 @@ ColumnIndex::ColumnIndex(const DataSource& source, int column)
 // QStrings would cost more than the rest of the index.
 void ColumnIndex::buildFromDictionary() {
     utf8InSource_ = source_.hasUtf8Texts(column_);
+    if (utf8InSource_) arena_ = source_.utf8Texts(column_);
     idCount_ = std::max<std::uint32_t>(1, source_.textIdCount(column_));
     used_.assign(idCount_, 0);
     const int rows = source_.rowCount();
     idOfRow_.resize(size_t(rows));
-    for (int row = 0; row < rows; ++row) {
-        const std::uint32_t id = source_.textId(row, column_);
-        idOfRow_[size_t(row)] = id;
-        used_[id] = 1;
-    }
+    constexpr int kChunk = 65536;
+    for (int first = 0; first < rows; first += kChunk)
+        source_.readTextIds(column_, first, std::min(kChunk, rows - first),
+                            idOfRow_.data() + first);
+    for (const std::uint32_t id : idOfRow_) used_[id] = 1;
 }
 
 void ColumnIndex::buildTexts() {
@@ -177,6 +178,8 @@ const QString& ColumnIndex::text(std::uint32_t id) const {
 }
 
 std::string_view ColumnIndex::utf8(std::uint32_t id, std::string& scratch) const {
+    if (arena_.bytes)
+        return {arena_.bytes + arena_.offsets[id], arena_.offsets[id + 1] - arena_.offsets[id]};
     if (utf8InSource_) return source_.utf8OfId(column_, id);
     scratch = text(id).toStdString();
     return scratch;

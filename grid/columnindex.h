@@ -75,6 +75,7 @@ class ColumnIndex {
     FieldType type_;
     int scale_ = -1;
     bool utf8InSource_ = false;
+    DataSource::Utf8Texts arena_;  // the source's buffer of texts, where it has one
     std::vector<std::uint32_t> idOfRow_;
     std::uint32_t idCount_ = 1;
     std::vector<std::uint8_t> used_;

@@ -57,6 +57,10 @@ std::uint32_t DataSource::textIdCount(int) const { return 0; }
 QString DataSource::textOfId(int, std::uint32_t) const { return {}; }
 bool DataSource::hasUtf8Texts(int) const { return false; }
 std::string_view DataSource::utf8OfId(int, std::uint32_t) const { return {}; }
+DataSource::Utf8Texts DataSource::utf8Texts(int) const { return {}; }
+void DataSource::readTextIds(int column, int first, int count, std::uint32_t* ids) const {
+    for (int i = 0; i < count; ++i) ids[i] = textId(first + i, column);
+}
 
 bool DataSource::isReadOnly() const { return true; }
 EditState DataSource::editState() const { return EditState::Browse; }

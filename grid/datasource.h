@@ -69,6 +69,16 @@ class DataSource : public QObject {
     // million texts without a QString each; valid while the generation lasts.
     virtual bool hasUtf8Texts(int column) const;
     virtual std::string_view utf8OfId(int column, std::uint32_t id) const;
+    // Optionally all of them in one buffer, as a query's result keeps them:
+    // the text of id i is bytes[offsets[i], offsets[i + 1]). A million
+    // texts are then folded and ranked without a call each.
+    struct Utf8Texts {
+        const char* bytes = nullptr;
+        const std::uint32_t* offsets = nullptr;
+    };
+    virtual Utf8Texts utf8Texts(int column) const;
+    // The ids of rows first .. first + count - 1 in one call.
+    virtual void readTextIds(int column, int first, int count, std::uint32_t* ids) const;
 
     // Optional editing. A read-only source keeps the defaults, which refuse
     // every change with wt::Error. Rows are addressed by their index here.

@@ -439,6 +439,14 @@ class PackedStore {
     std::size_t size() const { return values_.size(); }
     std::size_t memoryBytes() const { return values_.memoryBytes(); }
     void squeeze() { values_.squeeze(); }
+    void read(std::size_t first, std::size_t count, V* out) const {
+        std::int64_t chunk[1024];
+        for (std::size_t done = 0; done < count; done += std::size(chunk)) {
+            const std::size_t here = std::min(std::size(chunk), count - done);
+            values_.read(first + done, here, chunk);
+            for (std::size_t i = 0; i < here; ++i) out[done + i] = V(chunk[i]);
+        }
+    }
 
   private:
     PackedValues values_;
@@ -736,6 +744,12 @@ class TextColumn final : public Column {
         return QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
     std::string_view utf8OfId(std::uint32_t id) const override { return texts_.text(id); }
+    std::pair<const char*, const std::uint32_t*> utf8Texts() const override {
+        return {texts_.bytes(), texts_.offsets()};
+    }
+    void readTextIds(int first, int count, std::uint32_t* ids) const override {
+        ids_.read(size_t(first), size_t(count), ids);
+    }
 
     void appendRaw(const char* text, int length) override {
         ids_.push_back(texts_.intern(std::string_view(text, size_t(length))));

@@ -85,6 +85,9 @@ std::uint32_t Column::textId(int) const { return 0; }
 std::uint32_t Column::textIdCount() const { return 1; }
 QString Column::textOfId(std::uint32_t) const { return {}; }
 std::string_view Column::utf8OfId(std::uint32_t) const { return {}; }
+void Column::readTextIds(int first, int count, std::uint32_t* ids) const {
+    for (int i = 0; i < count; ++i) ids[i] = textId(first + i);
+}
 
 namespace {
 

@@ -56,8 +56,12 @@ class Column {
     virtual std::uint32_t textId(int row) const;
     virtual std::uint32_t textIdCount() const;  // ids are 1..count-1
     virtual QString textOfId(std::uint32_t id) const;
-    // The stored UTF-8 of a text by id, valid until the column changes.
+    // The stored UTF-8 of a text by id, valid until the column changes; all
+    // of them in one buffer (text i: bytes[offsets[i], offsets[i + 1])).
     virtual std::string_view utf8OfId(std::uint32_t id) const;
+    virtual std::pair<const char*, const std::uint32_t*> utf8Texts() const { return {}; }
+    // The text ids of rows first .. first + count - 1.
+    virtual void readTextIds(int first, int count, std::uint32_t* ids) const;
 
     // Storage side, for Table and the query layer. A raw value is the server's
     // text form of the result column's type, as libpq delivers it.
