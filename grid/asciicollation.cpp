@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QStringList>
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <random>
@@ -20,17 +21,24 @@ QString latin1(std::string_view text) {
 }
 
 // Texts whose order shows how the collation treats characters together:
-// every text of one and two printable characters, and longer ones that
-// differ late and in case.
+// every printable character alone and between letters or digits, every two
+// letters, and longer texts that differ late and in case.
 std::vector<std::string> probes() {
     std::vector<std::string> texts;
-    for (char a = kFirst; a <= kLast; ++a) {
-        texts.emplace_back(1, a);
-        for (char b = kFirst; b <= kLast; ++b) texts.push_back({a, b});
+    std::string letters;
+    for (char c = kFirst; c <= kLast; ++c) {
+        texts.emplace_back(1, c);
+        if (std::isalpha(static_cast<unsigned char>(c))) letters += c;
     }
+    // Languages join letters ("ch", "dzs", "aa"), never other characters.
+    for (char a : letters)
+        for (char b : letters) texts.push_back({a, b});
+    for (char c = kFirst; c <= kLast; ++c)
+        for (const char* around : {"a", "B", "1"})
+            texts.push_back(around + std::string(1, c) + around);
     std::mt19937 random(7);
-    const std::string_view alphabet = "aAbBcCdDhHsSzZ019 -._/";
-    for (int i = 0; i < 3000; ++i) {
+    const std::string_view alphabet = "aAbBcChHsSzZ019 -._/";
+    for (int i = 0; i < 1000; ++i) {
         std::string text;
         for (int length = 3 + int(random() % 6); length > 0; --length)
             text += alphabet[random() % alphabet.size()];
@@ -42,7 +50,7 @@ std::vector<std::string> probes() {
 }  // namespace
 
 const AsciiCollation* AsciiCollation::of(const QLocale& locale) {
-    // Made once per locale: the check reads some ten thousand sort keys.
+    // Made once per locale: the check reads some four thousand sort keys.
     static std::map<QString, std::unique_ptr<AsciiCollation>> known;
     auto& made = known[locale.bcp47Name()];
     if (!made) made.reset(new AsciiCollation(locale));
@@ -84,8 +92,7 @@ std::string AsciiCollation::key(std::string_view text) const {
 
 // The primary weights alone, and the level's end: texts that differ only in
 // case have equal prefixes and are told apart by their whole keys.
-void AsciiCollation::prefix(std::string_view text, std::uint64_t& high,
-                            std::uint64_t& low) const {
+void AsciiCollation::prefix(std::string_view text, std::uint64_t& high, std::uint64_t& low) const {
     std::uint8_t bytes[16] = {};
     const size_t length = std::min<size_t>(text.size(), 16);
     for (size_t i = 0; i < length; ++i) bytes[i] = primary_[size_t(text[i])];

@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -197,39 +198,104 @@ const std::vector<std::uint32_t>& ColumnIndex::rankOfIds(const QLocale& locale,
 }
 
 // Texts of printable ASCII, where the locale allows (asciicollation.h), by
-// the first sixteen bytes of their keys, radix sorted sixteen bits at a
-// time from the last (a byte all keys share is passed over), then each run
-// of equal prefixes by the whole keys.
+// the first twelve bytes of their keys, radix sorted a byte at a time from
+// the last (bytes all keys share are passed over), then each run of equal
+// prefixes by the whole keys.
+namespace {
+
+struct Keyed {
+    std::uint64_t high;
+    std::uint32_t low;
+    std::uint32_t id;
+};
+
+// The bits in which the prefixes differ gathered into one word, with the
+// entry's place below them: a million document numbers differ in some 35
+// bits, sorted in four passes of eleven. False when they do not fit.
+bool sortByVaryingBits(std::vector<Keyed>& keyed, std::uint64_t varyingHigh,
+                       std::uint32_t varyingLow) {
+    constexpr int kBytes = 12;
+    const auto byteOf = [](const Keyed& entry, int at) {  // at 0: the most significant
+        return at < 8 ? std::uint8_t(entry.high >> (56 - 8 * at))
+                      : std::uint8_t(entry.low >> (24 - 8 * (at - 8)));
+    };
+    std::array<std::uint8_t, kBytes> masks{}, widths{};
+    int keyBits = 0;
+    for (int at = 0; at < kBytes; ++at) {
+        masks[size_t(at)] = at < 8 ? std::uint8_t(varyingHigh >> (56 - 8 * at))
+                                   : std::uint8_t(varyingLow >> (24 - 8 * (at - 8)));
+        widths[size_t(at)] = std::uint8_t(std::popcount(masks[size_t(at)]));
+        keyBits += widths[size_t(at)];
+    }
+    const int placeBits = std::max(1, int(std::bit_width(keyed.size())));
+    if (keyBits + placeBits > 64) return false;
+    std::array<std::array<std::uint8_t, 256>, kBytes> gathered{};
+    for (int at = 0; at < kBytes; ++at)
+        for (int value = 0; value < 256; ++value) {
+            std::uint8_t bits = 0;
+            for (int bit = 7; bit >= 0; --bit)
+                if ((masks[size_t(at)] >> bit) & 1)
+                    bits = std::uint8_t(bits << 1 | ((value >> bit) & 1));
+            gathered[size_t(at)][size_t(value)] = bits;
+        }
+    std::vector<std::uint64_t> words(keyed.size()), sorted(keyed.size());
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        std::uint64_t word = 0;
+        for (int at = 0; at < kBytes; ++at)
+            if (widths[size_t(at)] != 0)
+                word = word << widths[size_t(at)] | gathered[size_t(at)][byteOf(keyed[i], at)];
+        words[i] = word << placeBits | i;
+    }
+    constexpr int kDigit = 11;
+    std::vector<size_t> start((size_t(1) << kDigit) + 1);
+    for (int shift = placeBits; shift < placeBits + keyBits; shift += kDigit) {
+        std::fill(start.begin(), start.end(), 0);
+        for (std::uint64_t word : words) ++start[((word >> shift) & ((1u << kDigit) - 1)) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (std::uint64_t word : words)
+            sorted[start[(word >> shift) & ((1u << kDigit) - 1)]++] = word;
+        words.swap(sorted);
+    }
+    std::vector<Keyed> ordered(keyed.size());
+    const std::uint64_t place = (std::uint64_t(1) << placeBits) - 1;
+    for (size_t i = 0; i < words.size(); ++i) ordered[i] = keyed[words[i] & place];
+    keyed.swap(ordered);
+    return true;
+}
+
+}  // namespace
+
 void ColumnIndex::sortAscii(std::vector<std::uint32_t>& ids,
                             const AsciiCollation& collation) const {
-    struct Keyed {
-        std::uint64_t high, low;
-        std::uint32_t id;
-    };
     std::vector<Keyed> keyed(ids.size());
     std::string scratch;
-    std::uint64_t allHigh = ~0ull, anyHigh = 0, allLow = ~0ull, anyLow = 0;
+    std::uint64_t allHigh = ~0ull, anyHigh = 0;
+    std::uint32_t allLow = ~0u, anyLow = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
-        Keyed& entry = keyed[i];
-        entry.id = ids[i];
-        collation.prefix(utf8(ids[i], scratch), entry.high, entry.low);
-        allHigh &= entry.high, anyHigh |= entry.high, allLow &= entry.low, anyLow |= entry.low;
+        std::uint64_t high, low;
+        collation.prefix(utf8(ids[i], scratch), high, low);
+        keyed[i] = {high, std::uint32_t(low >> 32), ids[i]};
+        allHigh &= high, anyHigh |= high, allLow &= keyed[i].low, anyLow |= keyed[i].low;
     }
-    std::vector<Keyed> sorted(keyed.size());
-    std::vector<size_t> start(size_t(1) << 16 | 1);
-    const auto pass = [&](auto word, std::uint64_t varying) {
-        for (int shift = 0; shift < 64; shift += 16) {
-            if (((varying >> shift) & 0xFFFF) == 0) continue;
-            std::fill(start.begin(), start.end(), 0);
-            for (const Keyed& entry : keyed) ++start[((word(entry) >> shift) & 0xFFFF) + 1];
-            std::partial_sum(start.begin(), start.end(), start.begin());
-            for (const Keyed& entry : keyed)
-                sorted[start[(word(entry) >> shift) & 0xFFFF]++] = entry;
-            keyed.swap(sorted);
-        }
-    };
-    pass([](const Keyed& entry) { return entry.low; }, allLow ^ anyLow);
-    pass([](const Keyed& entry) { return entry.high; }, allHigh ^ anyHigh);
+    if (!sortByVaryingBits(keyed, allHigh ^ anyHigh, allLow ^ anyLow)) {
+        // Byte by byte: 256 counters stay in the first cache, where a million
+        // scattered counts among 65,536 cost more than the passes saved.
+        std::vector<Keyed> sorted(keyed.size());
+        std::array<size_t, 257> start;
+        const auto pass = [&](auto word, std::uint64_t varying, int bits) {
+            for (int shift = 0; shift < bits; shift += 8) {
+                if (((varying >> shift) & 0xFF) == 0) continue;
+                start.fill(0);
+                for (const Keyed& entry : keyed) ++start[((word(entry) >> shift) & 0xFF) + 1];
+                std::partial_sum(start.begin(), start.end(), start.begin());
+                for (const Keyed& entry : keyed)
+                    sorted[start[(word(entry) >> shift) & 0xFF]++] = entry;
+                keyed.swap(sorted);
+            }
+        };
+        pass([](const Keyed& entry) { return std::uint64_t(entry.low); }, allLow ^ anyLow, 32);
+        pass([](const Keyed& entry) { return entry.high; }, allHigh ^ anyHigh, 64);
+    }
     std::string other;
     for (size_t i = 0; i < keyed.size();) {
         size_t end = i + 1;

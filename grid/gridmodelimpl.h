@@ -224,7 +224,7 @@ struct GridModel::Impl {
     void ensurePasses();
     void buildFiltered();
     const std::set<std::vector<std::uint32_t>>& toggledRanks();
-    const std::int64_t* listedSums() const;  // the summed values' blocks in listed order
+    const std::int64_t* listedSums();  // the summed values' blocks in listed order
     bool footerKept();
     void sumFooter();
     void buildGroups();

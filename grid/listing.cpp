@@ -14,7 +14,6 @@ bool GridModel::Impl::list() {
     if (reset) resetCaches();
     ensurePermutation();
     ensureSums();
-    gatherSums();
     ensurePasses();
     buildFiltered();
     buildGroups();
@@ -44,7 +43,10 @@ void GridModel::Impl::addSums(Sum* sums, const std::vector<int>& slotOfItem,
     }
 }
 
-const std::int64_t* GridModel::Impl::listedSums() const {
+// Gathered in listed order when a sum first needs them: a grouping whose
+// footer is kept and whose group sums nobody reads needs none.
+const std::int64_t* GridModel::Impl::listedSums() {
+    gatherSums();
     return caches.sortedSums.empty() ? caches.rowSums.data() : caches.sortedSums.data();
 }
 
@@ -98,12 +100,11 @@ void GridModel::Impl::buildGroupRows(bool sumTheFooter) {
         std::min<size_t>(listing.filtered.size(), index(grouping[0]).rankCount());
     listing.groups.reserve(topGroups);
     std::vector<int> open(depth, -1);
-    const std::int64_t* sums = listedSums();
+    const std::int64_t* sums = sumTheFooter ? listedSums() : nullptr;
     for (size_t i = 0; i < listing.filtered.size(); ++i) {
         const size_t p = size_t(listing.filtered[i]);
         const std::uint32_t* ranks = caches.sortedRanks.data() + p * depth;
-        if (sumTheFooter)
-            addSums(listing.footer.data(), caches.footerSlot, sums + p * caches.sumSlots);
+        if (sums) addSums(listing.footer.data(), caches.footerSlot, sums + p * caches.sumSlots);
         size_t changed = depth;
         for (size_t level = 0; level < depth && changed == depth; ++level)
             if (open[level] < 0 || listing.groups[size_t(open[level])].rank != ranks[level])

@@ -46,29 +46,33 @@ TEST(Collation, SortsTextsAsTheLocalesCollatorDoes) {
                                QLocale(QLocale::Czech, QLocale::CzechRepublic),
                                QLocale(QLocale::Danish, QLocale::Denmark),
                                QLocale(QLocale::Turkish, QLocale::Turkey)};
-    const QStringList texts = adversarialTexts() + randomTexts(3000, 11);
-    for (const QLocale& locale : locales) {
-        for (const bool dictionary : {true, false}) {
-            SCOPED_TRACE(locale.bcp47Name().toStdString() + (dictionary ? " ids" : " texts"));
-            std::vector<std::vector<QVariant>> rows;
-            for (const QString& text : texts)
-                rows.push_back({text, day(2024, 1, 1), 1.0, 1, "EUR", true});
-            DocumentGrid grid(rows, dictionary);
-            grid.model->setLocale(locale);
-            grid.model->setSort({{Partner, false}});
-            QStringList listed;
-            for (const int row : listedDataRows(*grid.model)) listed << texts[row];
+    // Document numbers differ in few bits of their keys, which are sorted
+    // gathered into one word; random texts in too many for that.
+    QStringList numbers = {"d7", "D7", "D07", "d", "D"};
+    for (int i = 0; i < 3000; ++i) numbers << QStringLiteral("D%1").arg((i * 7919) % 100000);
+    for (const QStringList& texts : {adversarialTexts() + randomTexts(3000, 11), numbers})
+        for (const QLocale& locale : locales) {
+            for (const bool dictionary : {true, false}) {
+                SCOPED_TRACE(locale.bcp47Name().toStdString() + (dictionary ? " ids" : " texts"));
+                std::vector<std::vector<QVariant>> rows;
+                for (const QString& text : texts)
+                    rows.push_back({text, day(2024, 1, 1), 1.0, 1, "EUR", true});
+                DocumentGrid grid(rows, dictionary);
+                grid.model->setLocale(locale);
+                grid.model->setSort({{Partner, false}});
+                QStringList listed;
+                for (const int row : listedDataRows(*grid.model)) listed << texts[row];
 
-            const QCollator collator(locale);
-            QStringList expected = texts;
-            std::stable_sort(expected.begin(), expected.end(),
-                             [&](const QString& a, const QString& b) {
-                                 const int order = collator.compare(a, b);
-                                 return order != 0 ? order < 0 : a < b;
-                             });
-            ASSERT_EQ(listed, expected);
+                const QCollator collator(locale);
+                QStringList expected = texts;
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [&](const QString& a, const QString& b) {
+                                     const int order = collator.compare(a, b);
+                                     return order != 0 ? order < 0 : a < b;
+                                 });
+                ASSERT_EQ(listed, expected);
+            }
         }
-    }
 }
 
 // The cheap keys are taken only where they order as the collator does.
