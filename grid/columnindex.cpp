@@ -112,6 +112,7 @@ void ColumnIndex::buildFromDictionary() {
         source_.readTextIds(column_, first, std::min(kChunk, rows - first),
                             idOfRow_.data() + first);
     for (const std::uint32_t id : idOfRow_) used_[id] = 1;
+    nullRows_ = size_t(std::count(idOfRow_.begin(), idOfRow_.end(), 0u));
 }
 
 void ColumnIndex::buildTexts() {
@@ -122,6 +123,7 @@ void ColumnIndex::buildTexts() {
     for (int row = 0; row < rows; ++row) {
         if (source_.isNull(row, column_)) {
             idOfRow_[size_t(row)] = 0;
+            ++nullRows_;
             continue;
         }
         const QString text = source_.text(row, column_);
@@ -150,6 +152,7 @@ void ColumnIndex::buildKeyed() {
                                    : orderedKey(integerOf(source, row, column)),
                            row});
     }
+    nullRows_ = size_t(rows) - entries.size();
     sortByKey(entries);
     numbers_.assign(1, 0.0);
     integers_.assign(1, 0);
@@ -210,61 +213,83 @@ struct Keyed {
 };
 
 // The bits in which the prefixes differ gathered into one word, with the
-// entry's place below them: a million document numbers differ in some 35
-// bits, sorted in four passes of eleven. False when they do not fit.
-bool sortByVaryingBits(std::vector<Keyed>& keyed, std::uint64_t varyingHigh,
-                       std::uint32_t varyingLow) {
-    constexpr int kBytes = 12;
-    const auto byteOf = [](const Keyed& entry, int at) {  // at 0: the most significant
-        return at < 8 ? std::uint8_t(entry.high >> (56 - 8 * at))
-                      : std::uint8_t(entry.low >> (24 - 8 * (at - 8)));
+// entry's place below them, radix sorted eleven bits at a time: a million
+// document numbers differ in some 35 bits. Empty when they do not fit.
+std::vector<std::uint64_t> sortedByVaryingBits(const std::vector<Keyed>& keyed,
+                                               std::uint64_t varyingHigh, std::uint32_t varyingLow,
+                                               int& placeBits) {
+    struct Part {
+        int shift;  // of its byte in the 96 bits, high word first
+        std::array<std::uint8_t, 256> bits;
+        int width;
     };
-    std::array<std::uint8_t, kBytes> masks{}, widths{};
+    std::vector<Part> parts;
     int keyBits = 0;
-    for (int at = 0; at < kBytes; ++at) {
-        masks[size_t(at)] = at < 8 ? std::uint8_t(varyingHigh >> (56 - 8 * at))
-                                   : std::uint8_t(varyingLow >> (24 - 8 * (at - 8)));
-        widths[size_t(at)] = std::uint8_t(std::popcount(masks[size_t(at)]));
-        keyBits += widths[size_t(at)];
-    }
-    const int placeBits = std::max(1, int(std::bit_width(keyed.size())));
-    if (keyBits + placeBits > 64) return false;
-    std::array<std::array<std::uint8_t, 256>, kBytes> gathered{};
-    for (int at = 0; at < kBytes; ++at)
-        for (int value = 0; value < 256; ++value) {
-            std::uint8_t bits = 0;
+    for (int at = 0; at < 12; ++at) {
+        const int shift = 88 - 8 * at;
+        const std::uint8_t mask =
+            at < 8 ? std::uint8_t(varyingHigh >> (shift - 32)) : std::uint8_t(varyingLow >> shift);
+        if (mask == 0) continue;
+        Part part{shift, {}, std::popcount(mask)};
+        for (int value = 0; value < 256; ++value)
             for (int bit = 7; bit >= 0; --bit)
-                if ((masks[size_t(at)] >> bit) & 1)
-                    bits = std::uint8_t(bits << 1 | ((value >> bit) & 1));
-            gathered[size_t(at)][size_t(value)] = bits;
-        }
+                if ((mask >> bit) & 1)
+                    part.bits[size_t(value)] =
+                        std::uint8_t(part.bits[size_t(value)] << 1 | ((value >> bit) & 1));
+        parts.push_back(part);
+        keyBits += part.width;
+    }
+    placeBits = std::max(1, int(std::bit_width(keyed.size())));
+    if (keyBits + placeBits > 64) return {};
     std::vector<std::uint64_t> words(keyed.size()), sorted(keyed.size());
     for (size_t i = 0; i < keyed.size(); ++i) {
         std::uint64_t word = 0;
-        for (int at = 0; at < kBytes; ++at)
-            if (widths[size_t(at)] != 0)
-                word = word << widths[size_t(at)] | gathered[size_t(at)][byteOf(keyed[i], at)];
+        for (const Part& part : parts) {
+            const std::uint8_t byte = part.shift >= 32
+                                          ? std::uint8_t(keyed[i].high >> (part.shift - 32))
+                                          : std::uint8_t(keyed[i].low >> part.shift);
+            word = word << part.width | part.bits[byte];
+        }
         words[i] = word << placeBits | i;
     }
     constexpr int kDigit = 11;
+    constexpr std::uint64_t kDigitMask = (1u << kDigit) - 1;
     std::vector<size_t> start((size_t(1) << kDigit) + 1);
     for (int shift = placeBits; shift < placeBits + keyBits; shift += kDigit) {
         std::fill(start.begin(), start.end(), 0);
-        for (std::uint64_t word : words) ++start[((word >> shift) & ((1u << kDigit) - 1)) + 1];
+        for (std::uint64_t word : words) ++start[((word >> shift) & kDigitMask) + 1];
         std::partial_sum(start.begin(), start.end(), start.begin());
-        for (std::uint64_t word : words)
-            sorted[start[(word >> shift) & ((1u << kDigit) - 1)]++] = word;
+        for (std::uint64_t word : words) sorted[start[(word >> shift) & kDigitMask]++] = word;
         words.swap(sorted);
     }
-    std::vector<Keyed> ordered(keyed.size());
-    const std::uint64_t place = (std::uint64_t(1) << placeBits) - 1;
-    for (size_t i = 0; i < words.size(); ++i) ordered[i] = keyed[words[i] & place];
-    keyed.swap(ordered);
-    return true;
+    return words;
+}
+
+// Byte by byte: 256 counters stay in the first cache, where a million
+// scattered counts among 65,536 cost more than the passes saved.
+void sortByBytes(std::vector<Keyed>& keyed, std::uint64_t varyingHigh, std::uint32_t varyingLow) {
+    std::vector<Keyed> sorted(keyed.size());
+    std::array<size_t, 257> start;
+    const auto pass = [&](auto word, std::uint64_t varying, int bits) {
+        for (int shift = 0; shift < bits; shift += 8) {
+            if (((varying >> shift) & 0xFF) == 0) continue;
+            start.fill(0);
+            for (const Keyed& entry : keyed) ++start[((word(entry) >> shift) & 0xFF) + 1];
+            std::partial_sum(start.begin(), start.end(), start.begin());
+            for (const Keyed& entry : keyed) sorted[start[(word(entry) >> shift) & 0xFF]++] = entry;
+            keyed.swap(sorted);
+        }
+    };
+    pass([](const Keyed& entry) { return std::uint64_t(entry.low); }, varyingLow, 32);
+    pass([](const Keyed& entry) { return entry.high; }, varyingHigh, 64);
 }
 
 }  // namespace
 
+// Texts of printable ASCII, where the locale allows (asciicollation.h), by
+// the first twelve bytes of their keys, radix sorted (on the bits in which
+// they differ, or a byte at a time from the last), then each run of equal
+// prefixes by the whole keys.
 void ColumnIndex::sortAscii(std::vector<std::uint32_t>& ids,
                             const AsciiCollation& collation) const {
     std::vector<Keyed> keyed(ids.size());
@@ -277,42 +302,38 @@ void ColumnIndex::sortAscii(std::vector<std::uint32_t>& ids,
         keyed[i] = {high, std::uint32_t(low >> 32), ids[i]};
         allHigh &= high, anyHigh |= high, allLow &= keyed[i].low, anyLow |= keyed[i].low;
     }
-    if (!sortByVaryingBits(keyed, allHigh ^ anyHigh, allLow ^ anyLow)) {
-        // Byte by byte: 256 counters stay in the first cache, where a million
-        // scattered counts among 65,536 cost more than the passes saved.
-        std::vector<Keyed> sorted(keyed.size());
-        std::array<size_t, 257> start;
-        const auto pass = [&](auto word, std::uint64_t varying, int bits) {
-            for (int shift = 0; shift < bits; shift += 8) {
-                if (((varying >> shift) & 0xFF) == 0) continue;
-                start.fill(0);
-                for (const Keyed& entry : keyed) ++start[((word(entry) >> shift) & 0xFF) + 1];
-                std::partial_sum(start.begin(), start.end(), start.begin());
-                for (const Keyed& entry : keyed)
-                    sorted[start[(word(entry) >> shift) & 0xFF]++] = entry;
-                keyed.swap(sorted);
-            }
-        };
-        pass([](const Keyed& entry) { return std::uint64_t(entry.low); }, allLow ^ anyLow, 32);
-        pass([](const Keyed& entry) { return entry.high; }, allHigh ^ anyHigh, 64);
+    int placeBits = 0;
+    const std::vector<std::uint64_t> words =
+        sortedByVaryingBits(keyed, allHigh ^ anyHigh, allLow ^ anyLow, placeBits);
+    std::vector<bool> samePrefixAsBefore(ids.size(), false);
+    if (!words.empty()) {
+        const std::uint64_t place = (std::uint64_t(1) << placeBits) - 1;
+        for (size_t i = 0; i < words.size(); ++i) {
+            ids[i] = keyed[words[i] & place].id;
+            samePrefixAsBefore[i] = i > 0 && (words[i] >> placeBits) == (words[i - 1] >> placeBits);
+        }
+    } else {
+        sortByBytes(keyed, allHigh ^ anyHigh, allLow ^ anyLow);
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            ids[i] = keyed[i].id;
+            samePrefixAsBefore[i] =
+                i > 0 && keyed[i].high == keyed[i - 1].high && keyed[i].low == keyed[i - 1].low;
+        }
     }
     std::string other;
-    for (size_t i = 0; i < keyed.size();) {
+    for (size_t i = 0; i < ids.size();) {
         size_t end = i + 1;
-        while (end < keyed.size() && keyed[end].high == keyed[i].high &&
-               keyed[end].low == keyed[i].low)
-            ++end;
+        while (end < ids.size() && samePrefixAsBefore[end]) ++end;
         if (end - i > 1)
-            std::sort(keyed.begin() + std::ptrdiff_t(i), keyed.begin() + std::ptrdiff_t(end),
-                      [&](const Keyed& a, const Keyed& b) {
-                          const std::string x(utf8(a.id, scratch));
-                          const std::string_view y = utf8(b.id, other);
+            std::sort(ids.begin() + std::ptrdiff_t(i), ids.begin() + std::ptrdiff_t(end),
+                      [&](std::uint32_t a, std::uint32_t b) {
+                          const std::string x(utf8(a, scratch));
+                          const std::string_view y = utf8(b, other);
                           const int order = collation.compare(x, y);
                           return order != 0 ? order < 0 : x < y;
                       });
         i = end;
     }
-    for (size_t i = 0; i < keyed.size(); ++i) ids[i] = keyed[i].id;
 }
 
 // By ICU's sort keys: about a microsecond a text, and then n log n

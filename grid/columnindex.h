@@ -59,6 +59,11 @@ class ColumnIndex {
     const std::vector<std::uint32_t>& rankOfIds(const QLocale& locale,
                                                 StepProgress* progress = nullptr);
     std::uint32_t rankCount() const { return rankCount_; }
+    // Whether every row has a rank of its own (no NULL, no value twice): a
+    // sort then puts each row at its rank.
+    bool ranksRowsApart() const {
+        return nullRows_ == 0 && rankCount_ == std::uint32_t(idOfRow_.size()) + 1;
+    }
 
   private:
     void buildTexts();
@@ -84,6 +89,7 @@ class ColumnIndex {
     std::vector<qint64> integers_;
     std::vector<std::uint32_t> rankOfId_;
     std::uint32_t rankCount_ = 0;
+    std::size_t nullRows_ = 0;
     FoldedTexts folded_;
 };
 

@@ -47,11 +47,17 @@ void GridModel::Impl::ensurePermutation() {
             const std::uint32_t rank = rankOfId[index.idOfRow(row)];
             rankOfRow[size_t(row)] = key->descending ? top - rank : rank;
         }
-        std::vector<std::int32_t> start(size_t(index.rankCount()) + 1, 0);
-        for (std::int32_t row : caches.permutation) ++start[rankOfRow[size_t(row)] + 1];
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        for (std::int32_t row : caches.permutation)
-            sorted[size_t(start[rankOfRow[size_t(row)]]++)] = row;
+        if (index.ranksRowsApart()) {
+            // Each row its own rank: its place, with no count of them.
+            for (int row = 0; row < rows; ++row)
+                sorted[rankOfRow[size_t(row)] - (key->descending ? 0 : 1)] = row;
+        } else {
+            std::vector<std::int32_t> start(size_t(index.rankCount()) + 1, 0);
+            for (int row = 0; row < rows; ++row) ++start[rankOfRow[size_t(row)] + 1];
+            std::partial_sum(start.begin(), start.end(), start.begin());
+            for (std::int32_t row : caches.permutation)
+                sorted[size_t(start[rankOfRow[size_t(row)]]++)] = row;
+        }
         caches.permutation.swap(sorted);
     }
     sortRanks();
