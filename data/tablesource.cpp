@@ -146,6 +146,13 @@ void TableSource::readTextIds(int column, int first, int count, std::uint32_t* i
     tableColumn(column)->readTextIds(first, count, ids);
 }
 
+void TableSource::readWholes(int column, int first, int count, qint64* values,
+                             std::uint8_t* nulls) const {
+    const pg::Column* c = tableColumn(column);
+    if (c) return c->readWholes(first, count, values, nulls);
+    std::fill_n(nulls, count, std::uint8_t(1));
+}
+
 grid::EditState TableSource::editState() const {
     switch (query_.state()) {
         case pg::RowState::Edit:

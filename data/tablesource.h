@@ -42,6 +42,8 @@ class TableSource : public grid::DataSource {
     std::string_view utf8OfId(int column, std::uint32_t id) const override;
     Utf8Texts utf8Texts(int column) const override;
     void readTextIds(int column, int first, int count, std::uint32_t* ids) const override;
+    void readWholes(int column, int first, int count, qint64* values,
+                    std::uint8_t* nulls) const override;
 
     bool isReadOnly() const override { return access_ == Access::ReadOnly; }
     grid::EditState editState() const override;

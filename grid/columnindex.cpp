@@ -37,36 +37,22 @@ double numberOfKey(std::uint64_t key) {
 
 qint64 integerOfKey(std::uint64_t key) { return qint64(key ^ signBit); }
 
-qint64 integerOf(const DataSource& source, int row, int column) {
-    switch (source.columnType(column)) {
-        case FieldType::Float:  // exact numbers, in units
-            return source.decimalUnits(row, column);
-        case FieldType::Date:
-            return source.julianDay(row, column);
-        case FieldType::DateTime:
-            return source.msecs(row, column);
-        case FieldType::Boolean:
-            return source.boolean(row, column) ? 1 : 0;
-        default:
-            return source.integer(row, column);
-    }
-}
-
 struct KeyedRow {
     std::uint64_t key;
     int row;
 };
 
-// By key, sixteen bits at a time from the lowest, each a stable counting
-// sort over the keys' distance from the least: amounts in cents span two
-// digits, days one. A comparison sort of a million values took 80 ms.
+// By key, eleven bits at a time from the lowest, each a stable counting
+// sort over the keys' distance from the least: amounts in cents span two or
+// three digits, days one or two; 2,048 counters stay in the first cache. A
+// comparison sort of a million values took 80 ms.
 void sortByKey(std::vector<KeyedRow>& entries) {
     if (entries.empty()) return;
-    constexpr int digitBits = 16;
+    constexpr int digitBits = 11;
     constexpr std::uint64_t digitMask = (std::uint64_t(1) << digitBits) - 1;
-    const auto [least, most] =
-        std::minmax_element(entries.begin(), entries.end(),
-                            [](const KeyedRow& a, const KeyedRow& b) { return a.key < b.key; });
+    const auto [least, most] = std::minmax_element(
+        entries.begin(), entries.end(),
+        [](const KeyedRow& a, const KeyedRow& b) { return a.key < b.key; });
     const std::uint64_t base = least->key;
     const int bits = std::bit_width(most->key - base);
     for (KeyedRow& entry : entries) entry.key -= base;
@@ -146,11 +132,20 @@ void ColumnIndex::buildKeyed() {
     std::vector<KeyedRow> entries;
     entries.reserve(size_t(rows));
     idOfRow_.assign(size_t(rows), 0);
-    for (int row = 0; row < rows; ++row) {
-        if (source.isNull(row, column)) continue;
-        entries.push_back({isFloat ? orderedKey(source.number(row, column))
-                                   : orderedKey(integerOf(source, row, column)),
-                           row});
+    if (isFloat) {
+        for (int row = 0; row < rows; ++row)
+            if (!source.isNull(row, column))
+                entries.push_back({orderedKey(source.number(row, column)), row});
+    } else {
+        constexpr int kChunk = 4096;
+        qint64 values[kChunk];
+        std::uint8_t nulls[kChunk];
+        for (int first = 0; first < rows; first += kChunk) {
+            const int count = std::min(kChunk, rows - first);
+            source.readWholes(column, first, count, values, nulls);
+            for (int i = 0; i < count; ++i)
+                if (!nulls[i]) entries.push_back({orderedKey(values[i]), first + i});
+        }
     }
     nullRows_ = size_t(rows) - entries.size();
     sortByKey(entries);

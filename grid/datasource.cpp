@@ -58,6 +58,31 @@ QString DataSource::textOfId(int, std::uint32_t) const { return {}; }
 bool DataSource::hasUtf8Texts(int) const { return false; }
 std::string_view DataSource::utf8OfId(int, std::uint32_t) const { return {}; }
 DataSource::Utf8Texts DataSource::utf8Texts(int) const { return {}; }
+
+void DataSource::readWholes(int column, int first, int count, qint64* values,
+                            std::uint8_t* nulls) const {
+    const FieldType type = columnType(column);
+    for (int i = 0; i < count; ++i) {
+        const int row = first + i;
+        nulls[i] = isNull(row, column);
+        switch (type) {
+            case FieldType::Float:
+                values[i] = decimalUnits(row, column);
+                break;
+            case FieldType::Date:
+                values[i] = julianDay(row, column);
+                break;
+            case FieldType::DateTime:
+                values[i] = msecs(row, column);
+                break;
+            case FieldType::Boolean:
+                values[i] = boolean(row, column) ? 1 : 0;
+                break;
+            default:
+                values[i] = integer(row, column);
+        }
+    }
+}
 void DataSource::readTextIds(int column, int first, int count, std::uint32_t* ids) const {
     for (int i = 0; i < count; ++i) ids[i] = textId(first + i, column);
 }

@@ -53,6 +53,11 @@ class DataSource : public QObject {
     // with the special values of core/decimal.h; -1 for doubles.
     virtual int decimalScale(int column) const;
     virtual qint64 decimalUnits(int row, int column) const;
+    // Rows first .. first + count - 1 of a column that is not text, each as
+    // the whole number it sorts by (units of exact numbers, the Julian day,
+    // msecs, 0 or 1, the integer), in one call; nulls[i] set for a NULL.
+    virtual void readWholes(int column, int first, int count, qint64* values,
+                            std::uint8_t* nulls) const;
     // The value of any type, null-aware; for editing and small uses: a
     // decimal as a wt::Decimal, an infinite date as a wt::InfiniteDate.
     QVariant value(int row, int column) const;

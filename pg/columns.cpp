@@ -9,6 +9,8 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "core/decimal.h"
 #include "core/infinitedate.h"
@@ -582,6 +584,18 @@ class ValueColumn final : public Column {
         nulls_.remove(row);
     }
     QByteArray serverText(int row) const override { return traits_.serverText(at(row)); }
+    void readWholes(int first, int count, qint64* values, std::uint8_t* nulls) const override {
+        if constexpr (std::is_same_v<Store, PackedStore<Value>> && !std::is_same_v<Value, double>) {
+            std::vector<Value> stored(static_cast<std::size_t>(count));
+            values_.read(size_t(first), size_t(count), stored.data());
+            for (int i = 0; i < count; ++i) {
+                nulls[i] = nulls_.test(first + i);
+                values[i] = wholeOf(stored[size_t(i)]);
+            }
+        } else {
+            Column::readWholes(first, count, values, nulls);
+        }
+    }
     std::size_t memoryBytes() const override {
         return sizeof(*this) + values_.memoryBytes() + nulls_.memoryBytes();
     }
@@ -592,6 +606,18 @@ class ValueColumn final : public Column {
 
   private:
     Value at(int row) const { return values_.get(size_t(row)); }
+    qint64 wholeOf(Value value) const {
+        switch (storage()) {
+            case Storage::Date:
+                return traits_.toJulianDay(value);
+            case Storage::DateTime:
+                return traits_.toMSecs(value);
+            case Storage::Boolean:
+                return traits_.toBoolean(value);
+            default:
+                return traits_.toInteger(value);
+        }
+    }
     void store(int row, Value value) {
         values_.set(size_t(row), value);
         nulls_.set(row, false, rowCount());
@@ -656,6 +682,11 @@ class DecimalColumn final : public Column {
         nulls_.remove(row);
     }
     QByteArray serverText(int row) const override { return decimal(row).toString().toLatin1(); }
+    void readWholes(int first, int count, qint64* values, std::uint8_t* nulls) const override {
+        static_assert(sizeof(qint64) == sizeof(std::int64_t));
+        units_.read(size_t(first), size_t(count), reinterpret_cast<std::int64_t*>(values));
+        for (int i = 0; i < count; ++i) nulls[i] = nulls_.test(first + i);
+    }
     std::size_t memoryBytes() const override {
         return sizeof(*this) + units_.memoryBytes() + nulls_.memoryBytes();
     }
@@ -797,6 +828,9 @@ class NumericColumn final : public Column {
     bool isNull(int row) const override { return held_->isNull(row); }
     int decimalScale() const override { return held_->decimalScale(); }
     qint64 asUnits(int row) const override { return held_->asUnits(row); }
+    void readWholes(int first, int count, qint64* values, std::uint8_t* nulls) const override {
+        held_->readWholes(first, count, values, nulls);
+    }
     double asFloat(int row) const override { return held_->asFloat(row); }
     qint64 asInteger(int row) const override { return held_->asInteger(row); }
     bool asBoolean(int row) const override { return held_->asBoolean(row); }

@@ -62,6 +62,10 @@ class Column {
     virtual std::pair<const char*, const std::uint32_t*> utf8Texts() const { return {}; }
     // The text ids of rows first .. first + count - 1.
     virtual void readTextIds(int first, int count, std::uint32_t* ids) const;
+    // Rows first .. first + count - 1 as whole numbers, as a grid orders
+    // them: units of exact numbers, Julian days, msecs since the epoch, 0
+    // or 1, integers; nulls[i] set for a NULL.
+    virtual void readWholes(int first, int count, qint64* values, std::uint8_t* nulls) const;
 
     // Storage side, for Table and the query layer. A raw value is the server's
     // text form of the result column's type, as libpq delivers it.
