@@ -104,7 +104,7 @@ QString unitsText(__int128 units, int scale, QChar point, bool trimZeros) {
         while (lowest < scale && digits[lowest] == '0') ++lowest;
     QString text;
     text.reserve(count + 2);
-    if (negative && (count > lowest || units != 0)) text += u'-';
+    if (negative) text += u'-';
     for (int i = count - 1; i >= lowest; --i) {
         if (i == scale - 1) text += point;
         text += QChar(u'0' + (digits[i] - '0'));
@@ -121,10 +121,14 @@ double Decimal::toDouble() const {
         case units::kMinusInfinity:
             return -std::numeric_limits<double>::infinity();
         default:
-            // Through the exact text: units / 10^scale in a double may be
-            // one ulp off the value's nearest double.
-            return std::strtod(toString().toLatin1().constData(), nullptr);
+            break;
     }
+    // Two doubles that hold their values exactly divide to the nearest
+    // double of the quotient; anything larger goes through the exact text.
+    constexpr qint64 exactInDouble = qint64(1) << 53;
+    if (units_ > -exactInDouble && units_ < exactInDouble && scale_ >= 0 && scale_ <= 22)
+        return double(units_) / double(powerOfTen(scale_));
+    return std::strtod(toString().toLatin1().constData(), nullptr);
 }
 
 QString Decimal::toString(QChar point) const {
