@@ -50,9 +50,9 @@ void sortByKey(std::vector<KeyedRow>& entries) {
     if (entries.empty()) return;
     constexpr int digitBits = 11;
     constexpr std::uint64_t digitMask = (std::uint64_t(1) << digitBits) - 1;
-    const auto [least, most] = std::minmax_element(
-        entries.begin(), entries.end(),
-        [](const KeyedRow& a, const KeyedRow& b) { return a.key < b.key; });
+    const auto [least, most] =
+        std::minmax_element(entries.begin(), entries.end(),
+                            [](const KeyedRow& a, const KeyedRow& b) { return a.key < b.key; });
     const std::uint64_t base = least->key;
     const int bits = std::bit_width(most->key - base);
     for (KeyedRow& entry : entries) entry.key -= base;
