@@ -171,6 +171,7 @@ void PackedValues::reopenLastBlock() {
 
 void PackedValues::push_back(std::int64_t value) {
     reopenLastBlock();
+    // Reserved whole: only the pages it fills are ever touched.
     if (open_.capacity() == 0) open_.reserve(kBlockRows);
     open_.push_back(value);
     ++size_;

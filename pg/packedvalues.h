@@ -1,6 +1,6 @@
 #pragma once
 // A column's whole numbers (amounts in units, day numbers, dictionary ids,
-// truth values) in blocks of 65,536 rows, each block stored in the least
+// truth values) in blocks of 16,384 rows, each block stored in the least
 // room its values allow once it is full:
 //   - one value for the whole block;
 //   - a run that counts up by one (the ids of texts that never repeat);
@@ -42,7 +42,9 @@ class PackedValues {
     }
 
   private:
-    static constexpr unsigned kBlockBits = 16;
+    // Small enough that the plain block being filled costs a report of 56
+    // columns 7 MB, large enough that a block's own fields cost nothing.
+    static constexpr unsigned kBlockBits = 14;
     static constexpr std::size_t kBlockRows = std::size_t(1) << kBlockBits;
 
     struct Block {
