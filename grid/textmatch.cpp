@@ -144,6 +144,7 @@ std::vector<std::uint8_t> TextCondition::judge(const FoldedTexts& texts) const {
     if (run.text.empty()) {
         const std::size_t wanted = std::size_t(std::count(value.begin(), value.end(), '_'));
         const bool atLeast = value.find('%') != std::string_view::npos;
+        if (atLeast && wanted == 0) return std::vector<std::uint8_t>(count, 1);  // "%": every text
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t characters = characterCount(texts.text(i));
             verdicts[i] = atLeast ? characters >= wanted : characters == wanted;
