@@ -129,7 +129,8 @@ def grid_targets(results, big):
     """Each grid operation, warm (the median after the warm-up) and cold (the
     first time after a load, which builds the column's index)."""
     rows = []
-    for key, column in (("filter wTalvor", "Partner"), ("filter unique wTalvor", "DocNumber")):
+    for key, column in (("filter wTalvor", "Partner, DocValue, DocDate"),
+                        ("filter unique wTalvor", "DocNumber")):
         for measure, when, limit in (("median", "", 0.016),
                                      ("cold", ", first after a load", 0.050)):
             step, seconds = slowest_step(results, f"{key} {big}", measure)
@@ -153,12 +154,12 @@ def targets(results):
     export = median(results, "export wTalvor")
     e2e = median(results, "export e2e wTalvor")
     rows = [
-        ("Load ≤ 1.3 × `\\copy` floor (table)", big, ratio(load, median(
-            results, f"load copy {big} plain")), 1.3, "≤"),
+        ("Load ≤ 1.0 × `\\copy` floor (table)", big, ratio(load, median(
+            results, f"load copy {big} plain")), 1.0, "≤"),
         ("Load faster than psql (table)", big, ratio(load, median(
             results, f"load psql {big} plain")), 1.0, "<"),
-        ("Memory ≤ 1.0 × the result as unaligned text", big,
-         ratio(memory * 1024 if memory else None, text), 1.0, "≤"),
+        ("Memory ≤ 0.6 × the result as unaligned text", big,
+         ratio(memory * 1024 if memory else None, text), 0.6, "≤"),
     ]
     rows += grid_targets(results, big)
     rows.append(("Load with a screen reader ≤ 1.05 × without", big, ratio(

@@ -3,6 +3,7 @@
 //   wt_bench query                    the report query's text
 //   wt_bench layout                   the grid's columns, grouping and sums
 //   wt_bench load DB                  one load with the memory it adds
+//   wt_bench columns DB               what each of the result's columns holds
 //   wt_bench grid-load DB on|off      one load into the shown grid widget,
 //                                     with Qt's accessibility active or not
 //   wt_bench grid DB RUNS             filter keystrokes, grouping, sorting
@@ -52,14 +53,35 @@ const QString currencyCaption = QStringLiteral("Curr.");
 const QString docValueCaption = QStringLiteral("DocValue");
 const QString docNumberCaption = QStringLiteral("DocNumber");
 
-// Typing a prefix pattern and deleting it again: the first three keystrokes
-// ask for equal texts, the fourth for every text that begins so, the last
-// shows every row again. Under "Partner" a few thousand names repeat; under
-// "DocNumber" ("D" and the document's number) every text is another.
-const QStringList partnerTyped = {QStringLiteral("a"), QStringLiteral("ag"), QStringLiteral("agr"),
-                                  QStringLiteral("agr%")};
-const QStringList docNumberTyped = {QStringLiteral("d"), QStringLiteral("d4"),
-                                    QStringLiteral("d42"), QStringLiteral("d42%")};
+// Typing a pattern and deleting it again, one keystroke at a time. Under
+// "Partner" a few thousand names repeat; under "DocNumber" ("D" and the
+// document's number) every text is another. Prefixes ask for equal texts
+// until the "%"; patterns that begin with "%" look inside every text, "_"
+// stands for one character; numbers and dates are typed under theirs.
+struct Typing {
+    QString caption;
+    QStringList typed;
+};
+const std::vector<Typing> partnerTyping = {
+    {partnerCaption,
+     {QStringLiteral("a"), QStringLiteral("ag"), QStringLiteral("agr"), QStringLiteral("agr%")}},
+    {partnerCaption,
+     {QStringLiteral("%"), QStringLiteral("%s"), QStringLiteral("%sr"), QStringLiteral("%sr%"),
+      QStringLiteral("%s_l%")}},
+    {docValueCaption,
+     {QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("12."), QStringLiteral("12.5")}},
+    {QStringLiteral("DocDate"),
+     {QStringLiteral("1/"), QStringLiteral("1/1/"), QStringLiteral("1/1/2024")}},
+};
+const std::vector<Typing> docNumberTyping = {
+    {docNumberCaption,
+     {QStringLiteral("d"), QStringLiteral("d4"), QStringLiteral("d42"), QStringLiteral("d42%")}},
+    {docNumberCaption,
+     {QStringLiteral("%"), QStringLiteral("%4"), QStringLiteral("%42"), QStringLiteral("%42%")}},
+    {docNumberCaption,
+     {QStringLiteral("_"), QStringLiteral("d_"), QStringLiteral("d_2"), QStringLiteral("d_2%"),
+      QStringLiteral("%4%2%")}},
+};
 
 double secondsOf(const std::function<void()>& work) {
     const Clock::time_point start = Clock::now();
@@ -97,20 +119,25 @@ QJsonObject timeSteps(const std::vector<Step>& steps, const std::function<void()
             {QStringLiteral("runs"), timings}};
 }
 
-QJsonObject filterFigures(bench::ReportSession& session, int runs, const QString& caption,
-                          const QStringList& typed) {
+QJsonObject filterFigures(bench::ReportSession& session, int runs,
+                          const std::vector<Typing>& typing) {
     grid::GridModel& model = session.model();
-    const int column = session.column(caption);
-    const auto keystroke = [&model, column](const QString& name, const QString& text) {
-        return Step{name, [&model, column, text] { model.setFilterValue(column, text); }};
-    };
     std::vector<Step> steps;
-    for (const QString& text : typed) steps.push_back(keystroke(u'"' + text + u'"', text));
-    for (qsizetype i = typed.size() - 2; i >= -1; --i) {
-        const QString text = i >= 0 ? typed[i] : QString();
-        steps.push_back(keystroke(QStringLiteral("back to \"%1\"").arg(text), text));
+    for (const Typing& each : typing) {
+        const int column = session.column(each.caption);
+        const QString under =
+            each.caption == typing.front().caption ? QString() : each.caption + u' ';
+        const auto keystroke = [&model, column](const QString& name, const QString& text) {
+            return Step{name, [&model, column, text] { model.setFilterValue(column, text); }};
+        };
+        for (const QString& text : each.typed)
+            steps.push_back(keystroke(under + u'"' + text + u'"', text));
+        for (qsizetype i = each.typed.size() - 2; i >= -1; --i) {
+            const QString text = i >= 0 ? each.typed[i] : QString();
+            steps.push_back(keystroke(under + QStringLiteral("back to \"%1\"").arg(text), text));
+        }
     }
-    // The last keystroke empties the filter: each run starts from no filter.
+    // Each sequence ends with the filter emptied: each run starts from none.
     const auto noReset = [] {};
     return timeSteps(steps, noReset, runs, model);
 }
@@ -176,6 +203,24 @@ void loadCommand(const QString& database) {
            {QStringLiteral("tableBytes"), qint64(session.query().table().memoryBytes())}});
 }
 
+// Where the load's memory goes: each column's storage and its values.
+void columnsCommand(const QString& database) {
+    bench::ReportSession session(database);
+    session.connect();
+    session.load();
+    const pg::Table& table = session.query().table();
+    QJsonArray columns;
+    for (int i = 0; i < table.columnCount(); ++i) {
+        const pg::Column& column = table.column(i);
+        columns.append(QJsonObject{{QStringLiteral("name"), column.name()},
+                                   {QStringLiteral("kind"), pg::kindName(column.kind())},
+                                   {QStringLiteral("bytes"), qint64(column.memoryBytes())}});
+    }
+    print({{QStringLiteral("rows"), table.rowCount()},
+           {QStringLiteral("tableBytes"), qint64(table.memoryBytes())},
+           {QStringLiteral("columns"), columns}});
+}
+
 // A reader listening, as the AT-SPI bridge does: every event's object is
 // resolved and asked for its name.
 std::int64_t eventsRead = 0;
@@ -230,15 +275,13 @@ void gridLoadCommand(const QString& database, bool accessible) {
 // column: the grid's steps over one column of a few thousand repeated texts,
 // or over one whose texts never repeat.
 struct GridSteps {
-    QString filtered;
-    QStringList typed;
+    std::vector<Typing> typing;
     QStringList grouped;
     QString sorted;
 };
 
-const GridSteps repeatedTexts{
-    partnerCaption, partnerTyped, {partnerCaption, currencyCaption}, docValueCaption};
-const GridSteps uniqueTexts{docNumberCaption, docNumberTyped, {docNumberCaption}, docNumberCaption};
+const GridSteps repeatedTexts{partnerTyping, {partnerCaption, currencyCaption}, docValueCaption};
+const GridSteps uniqueTexts{docNumberTyping, {docNumberCaption}, docNumberCaption};
 
 // In a process of its own each, so that the first keystroke is the first
 // step after the load, as the first grouping is the first on its column.
@@ -247,7 +290,7 @@ void gridCommand(const QString& database, int runs, const GridSteps& steps) {
     session.connect();
     session.load();
     print({{QStringLiteral("rows"), session.query().rowCount()},
-           {QStringLiteral("filter"), filterFigures(session, runs, steps.filtered, steps.typed)},
+           {QStringLiteral("filter"), filterFigures(session, runs, steps.typing)},
            {QStringLiteral("group"), groupFigures(session, runs, steps.grouped)},
            {QStringLiteral("sort"), sortFigures(session, runs, steps.sorted)}});
 }
@@ -387,7 +430,8 @@ void layoutCommand() {
 
 int usage() {
     std::fputs(
-        "usage: wt_bench query | layout | load DB | grid-load DB on|off | grid DB RUNS |"
+        "usage: wt_bench query | layout | load DB | columns DB | grid-load DB on|off | grid DB "
+        "RUNS |"
         " unique DB RUNS | fit DB RUNS | export DB FILE RUNS | export-e2e DB FILE |"
         " copy DB RUNS | wait DB RUNS\n",
         stderr);
@@ -404,6 +448,7 @@ const std::vector<Command> commands = {
     {"query", 0, [](const QStringList&) { queryCommand(); }},
     {"layout", 0, [](const QStringList&) { layoutCommand(); }},
     {"load", 1, [](const QStringList& a) { loadCommand(a[0]); }},
+    {"columns", 1, [](const QStringList& a) { columnsCommand(a[0]); }},
     {"grid-load", 2,
      [](const QStringList& a) { gridLoadCommand(a[0], a[1] == QLatin1String("on")); }},
     {"grid", 2, [](const QStringList& a) { gridCommand(a[0], a[1].toInt(), repeatedTexts); }},

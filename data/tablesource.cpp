@@ -106,6 +106,16 @@ QString TableSource::text(int row, int column) const {
     return c ? c->asText(row) : QString();
 }
 
+int TableSource::decimalScale(int column) const {
+    const pg::Column* c = tableColumn(column);
+    return c ? c->decimalScale() : -1;
+}
+
+qint64 TableSource::decimalUnits(int row, int column) const {
+    const pg::Column* c = tableColumn(column);
+    return c ? c->asUnits(row) : 0;
+}
+
 bool TableSource::hasTextIds(int column) const {
     const pg::Column* c = tableColumn(column);
     return c && c->storage() == pg::Storage::Text;
@@ -125,6 +135,22 @@ QString TableSource::textOfId(int column, std::uint32_t id) const {
 
 std::string_view TableSource::utf8OfId(int column, std::uint32_t id) const {
     return tableColumn(column)->utf8OfId(id);
+}
+
+grid::DataSource::Utf8Texts TableSource::utf8Texts(int column) const {
+    const auto [bytes, offsets] = tableColumn(column)->utf8Texts();
+    return {bytes, offsets};
+}
+
+void TableSource::readTextIds(int column, int first, int count, std::uint32_t* ids) const {
+    tableColumn(column)->readTextIds(first, count, ids);
+}
+
+void TableSource::readWholes(int column, int first, int count, qint64* values,
+                             std::uint8_t* nulls) const {
+    const pg::Column* c = tableColumn(column);
+    if (c) return c->readWholes(first, count, values, nulls);
+    std::fill_n(nulls, count, std::uint8_t(1));
 }
 
 grid::EditState TableSource::editState() const {

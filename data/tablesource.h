@@ -31,6 +31,8 @@ class TableSource : public grid::DataSource {
     qint64 msecs(int row, int column) const override;
     bool boolean(int row, int column) const override;
     QString text(int row, int column) const override;
+    int decimalScale(int column) const override;
+    qint64 decimalUnits(int row, int column) const override;
 
     bool hasTextIds(int column) const override;
     std::uint32_t textId(int row, int column) const override;
@@ -38,6 +40,10 @@ class TableSource : public grid::DataSource {
     QString textOfId(int column, std::uint32_t id) const override;
     bool hasUtf8Texts(int column) const override { return hasTextIds(column); }
     std::string_view utf8OfId(int column, std::uint32_t id) const override;
+    Utf8Texts utf8Texts(int column) const override;
+    void readTextIds(int column, int first, int count, std::uint32_t* ids) const override;
+    void readWholes(int column, int first, int count, qint64* values,
+                    std::uint8_t* nulls) const override;
 
     bool isReadOnly() const override { return access_ == Access::ReadOnly; }
     grid::EditState editState() const override;

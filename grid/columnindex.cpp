@@ -3,11 +3,13 @@
 #include <QCollator>
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
 
+#include "asciicollation.h"
 #include "stepprogress.h"
 #include "textmatch.h"
 
@@ -35,47 +37,45 @@ double numberOfKey(std::uint64_t key) {
 
 qint64 integerOfKey(std::uint64_t key) { return qint64(key ^ signBit); }
 
-qint64 integerOf(const DataSource& source, int row, int column) {
-    switch (source.columnType(column)) {
-        case FieldType::Date:
-            return source.julianDay(row, column);
-        case FieldType::DateTime:
-            return source.msecs(row, column);
-        case FieldType::Boolean:
-            return source.boolean(row, column) ? 1 : 0;
-        default:
-            return source.integer(row, column);
-    }
-}
-
 struct KeyedRow {
     std::uint64_t key;
     int row;
 };
 
-// By key, sixteen bits at a time from the lowest, each a stable counting
-// sort; a digit all keys share is passed over. Four passes at most over a
-// million values, where a comparison sort makes twenty and took 80 ms.
+// By key, eleven bits at a time from the lowest, each a stable counting
+// sort over the keys' distance from the least: amounts in cents span two or
+// three digits, days one or two; 2,048 counters stay in the first cache. A
+// comparison sort of a million values took 80 ms.
 void sortByKey(std::vector<KeyedRow>& entries) {
-    constexpr int digitBits = 16;
+    if (entries.empty()) return;
+    constexpr int digitBits = 11;
     constexpr std::uint64_t digitMask = (std::uint64_t(1) << digitBits) - 1;
+    const auto [least, most] =
+        std::minmax_element(entries.begin(), entries.end(),
+                            [](const KeyedRow& a, const KeyedRow& b) { return a.key < b.key; });
+    const std::uint64_t base = least->key;
+    const int bits = std::bit_width(most->key - base);
+    for (KeyedRow& entry : entries) entry.key -= base;
     std::vector<KeyedRow> sorted(entries.size());
     std::vector<size_t> start(size_t(digitMask) + 2);
-    for (int shift = 0; shift < 64; shift += digitBits) {
+    for (int shift = 0; shift < bits; shift += digitBits) {
         std::fill(start.begin(), start.end(), 0);
         for (const KeyedRow& entry : entries) ++start[((entry.key >> shift) & digitMask) + 1];
-        if (std::find(start.begin(), start.end(), entries.size()) != start.end()) continue;
         std::partial_sum(start.begin(), start.end(), start.begin());
         for (const KeyedRow& entry : entries)
             sorted[start[(entry.key >> shift) & digitMask]++] = entry;
         entries.swap(sorted);
     }
+    for (KeyedRow& entry : entries) entry.key += base;
 }
 
 }  // namespace
 
 ColumnIndex::ColumnIndex(const DataSource& source, int column)
-    : source_(source), column_(column), type_(source.columnType(column)) {
+    : source_(source),
+      column_(column),
+      type_(source.columnType(column)),
+      scale_(type_ == FieldType::Float ? source.decimalScale(column) : -1) {
     if (type_ != FieldType::Text)
         buildKeyed();
     else if (source.hasTextIds(column))
@@ -88,15 +88,17 @@ ColumnIndex::ColumnIndex(const DataSource& source, int column)
 // QStrings would cost more than the rest of the index.
 void ColumnIndex::buildFromDictionary() {
     utf8InSource_ = source_.hasUtf8Texts(column_);
+    if (utf8InSource_) arena_ = source_.utf8Texts(column_);
     idCount_ = std::max<std::uint32_t>(1, source_.textIdCount(column_));
     used_.assign(idCount_, 0);
     const int rows = source_.rowCount();
     idOfRow_.resize(size_t(rows));
-    for (int row = 0; row < rows; ++row) {
-        const std::uint32_t id = source_.textId(row, column_);
-        idOfRow_[size_t(row)] = id;
-        used_[id] = 1;
-    }
+    constexpr int kChunk = 65536;
+    for (int first = 0; first < rows; first += kChunk)
+        source_.readTextIds(column_, first, std::min(kChunk, rows - first),
+                            idOfRow_.data() + first);
+    for (const std::uint32_t id : idOfRow_) used_[id] = 1;
+    nullRows_ = size_t(std::count(idOfRow_.begin(), idOfRow_.end(), 0u));
 }
 
 void ColumnIndex::buildTexts() {
@@ -107,6 +109,7 @@ void ColumnIndex::buildTexts() {
     for (int row = 0; row < rows; ++row) {
         if (source_.isNull(row, column_)) {
             idOfRow_[size_t(row)] = 0;
+            ++nullRows_;
             continue;
         }
         const QString text = source_.text(row, column_);
@@ -125,16 +128,26 @@ void ColumnIndex::buildKeyed() {
     const DataSource& source = source_;
     const int column = column_;
     const int rows = source.rowCount();
-    const bool isFloat = type_ == FieldType::Float;
+    const bool isFloat = type_ == FieldType::Float && !isExact();
     std::vector<KeyedRow> entries;
     entries.reserve(size_t(rows));
     idOfRow_.assign(size_t(rows), 0);
-    for (int row = 0; row < rows; ++row) {
-        if (source.isNull(row, column)) continue;
-        entries.push_back({isFloat ? orderedKey(source.number(row, column))
-                                   : orderedKey(integerOf(source, row, column)),
-                           row});
+    if (isFloat) {
+        for (int row = 0; row < rows; ++row)
+            if (!source.isNull(row, column))
+                entries.push_back({orderedKey(source.number(row, column)), row});
+    } else {
+        constexpr int kChunk = 4096;
+        qint64 values[kChunk];
+        std::uint8_t nulls[kChunk];
+        for (int first = 0; first < rows; first += kChunk) {
+            const int count = std::min(kChunk, rows - first);
+            source.readWholes(column, first, count, values, nulls);
+            for (int i = 0; i < count; ++i)
+                if (!nulls[i]) entries.push_back({orderedKey(values[i]), first + i});
+        }
     }
+    nullRows_ = size_t(rows) - entries.size();
     sortByKey(entries);
     numbers_.assign(1, 0.0);
     integers_.assign(1, 0);
@@ -164,12 +177,15 @@ const QString& ColumnIndex::text(std::uint32_t id) const {
 }
 
 std::string_view ColumnIndex::utf8(std::uint32_t id, std::string& scratch) const {
+    if (arena_.bytes)
+        return {arena_.bytes + arena_.offsets[id], arena_.offsets[id + 1] - arena_.offsets[id]};
     if (utf8InSource_) return source_.utf8OfId(column_, id);
     scratch = text(id).toStdString();
     return scratch;
 }
 
 double ColumnIndex::number(std::uint32_t id) const {
+    if (isExact()) return decimal(id).toDouble();
     return type_ == FieldType::Float ? numbers_[id] : double(integers_[id]);
 }
 
@@ -179,46 +195,217 @@ const std::vector<std::uint32_t>& ColumnIndex::rankOfIds(const QLocale& locale,
     return rankOfId_;
 }
 
-// Collation keys are made once per distinct text; equal collation keys of
-// different texts are ordered by the texts themselves, so only equal texts
-// share a rank and each rank is one group. A million texts take a second or
-// more: the keys and then the comparisons (about n log n) are reported.
-void ColumnIndex::rankTexts(const QLocale& locale, StepProgress* progress) {
+// Texts of printable ASCII, where the locale allows (asciicollation.h), by
+// the first twelve bytes of their keys, radix sorted a byte at a time from
+// the last (bytes all keys share are passed over), then each run of equal
+// prefixes by the whole keys.
+namespace {
+
+struct Keyed {
+    std::uint64_t high;
+    std::uint32_t low;
+    std::uint32_t id;
+};
+
+// The bits in which the prefixes differ gathered into one word, with the
+// entry's place below them, radix sorted eleven bits at a time: a million
+// document numbers differ in some 35 bits. Empty when they do not fit.
+std::vector<std::uint64_t> sortedByVaryingBits(const std::vector<Keyed>& keyed,
+                                               std::uint64_t varyingHigh, std::uint32_t varyingLow,
+                                               int& placeBits) {
+    struct Part {
+        int shift;  // of its byte in the 96 bits, high word first
+        std::array<std::uint8_t, 256> bits;
+        int width;
+    };
+    std::vector<Part> parts;
+    int keyBits = 0;
+    for (int at = 0; at < 12; ++at) {
+        const int shift = 88 - 8 * at;
+        const std::uint8_t mask =
+            at < 8 ? std::uint8_t(varyingHigh >> (shift - 32)) : std::uint8_t(varyingLow >> shift);
+        if (mask == 0) continue;
+        Part part{shift, {}, std::popcount(mask)};
+        for (int value = 0; value < 256; ++value)
+            for (int bit = 7; bit >= 0; --bit)
+                if ((mask >> bit) & 1)
+                    part.bits[size_t(value)] =
+                        std::uint8_t(part.bits[size_t(value)] << 1 | ((value >> bit) & 1));
+        parts.push_back(part);
+        keyBits += part.width;
+    }
+    placeBits = std::max(1, int(std::bit_width(keyed.size())));
+    if (keyBits + placeBits > 64) return {};
+    std::vector<std::uint64_t> words(keyed.size()), sorted(keyed.size());
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        std::uint64_t word = 0;
+        for (const Part& part : parts) {
+            const std::uint8_t byte = part.shift >= 32
+                                          ? std::uint8_t(keyed[i].high >> (part.shift - 32))
+                                          : std::uint8_t(keyed[i].low >> part.shift);
+            word = word << part.width | part.bits[byte];
+        }
+        words[i] = word << placeBits | i;
+    }
+    constexpr int kDigit = 11;
+    constexpr std::uint64_t kDigitMask = (1u << kDigit) - 1;
+    std::vector<size_t> start((size_t(1) << kDigit) + 1);
+    for (int shift = placeBits; shift < placeBits + keyBits; shift += kDigit) {
+        std::fill(start.begin(), start.end(), 0);
+        for (std::uint64_t word : words) ++start[((word >> shift) & kDigitMask) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (std::uint64_t word : words) sorted[start[(word >> shift) & kDigitMask]++] = word;
+        words.swap(sorted);
+    }
+    return words;
+}
+
+// Byte by byte: 256 counters stay in the first cache, where a million
+// scattered counts among 65,536 cost more than the passes saved.
+void sortByBytes(std::vector<Keyed>& keyed, std::uint64_t varyingHigh, std::uint32_t varyingLow) {
+    std::vector<Keyed> sorted(keyed.size());
+    std::array<size_t, 257> start;
+    const auto pass = [&](auto word, std::uint64_t varying, int bits) {
+        for (int shift = 0; shift < bits; shift += 8) {
+            if (((varying >> shift) & 0xFF) == 0) continue;
+            start.fill(0);
+            for (const Keyed& entry : keyed) ++start[((word(entry) >> shift) & 0xFF) + 1];
+            std::partial_sum(start.begin(), start.end(), start.begin());
+            for (const Keyed& entry : keyed) sorted[start[(word(entry) >> shift) & 0xFF]++] = entry;
+            keyed.swap(sorted);
+        }
+    };
+    pass([](const Keyed& entry) { return std::uint64_t(entry.low); }, varyingLow, 32);
+    pass([](const Keyed& entry) { return entry.high; }, varyingHigh, 64);
+}
+
+}  // namespace
+
+// Texts of printable ASCII, where the locale allows (asciicollation.h), by
+// the first twelve bytes of their keys, radix sorted (on the bits in which
+// they differ, or a byte at a time from the last), then each run of equal
+// prefixes by the whole keys.
+void ColumnIndex::sortAscii(std::vector<std::uint32_t>& ids,
+                            const AsciiCollation& collation) const {
+    std::vector<Keyed> keyed(ids.size());
+    std::string scratch;
+    std::uint64_t allHigh = ~0ull, anyHigh = 0;
+    std::uint32_t allLow = ~0u, anyLow = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        std::uint64_t high, low;
+        collation.prefix(utf8(ids[i], scratch), high, low);
+        keyed[i] = {high, std::uint32_t(low >> 32), ids[i]};
+        allHigh &= high, anyHigh |= high, allLow &= keyed[i].low, anyLow |= keyed[i].low;
+    }
+    int placeBits = 0;
+    const std::vector<std::uint64_t> words =
+        sortedByVaryingBits(keyed, allHigh ^ anyHigh, allLow ^ anyLow, placeBits);
+    std::vector<bool> samePrefixAsBefore(ids.size(), false);
+    if (!words.empty()) {
+        const std::uint64_t place = (std::uint64_t(1) << placeBits) - 1;
+        for (size_t i = 0; i < words.size(); ++i) {
+            ids[i] = keyed[words[i] & place].id;
+            samePrefixAsBefore[i] = i > 0 && (words[i] >> placeBits) == (words[i - 1] >> placeBits);
+        }
+    } else {
+        sortByBytes(keyed, allHigh ^ anyHigh, allLow ^ anyLow);
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            ids[i] = keyed[i].id;
+            samePrefixAsBefore[i] =
+                i > 0 && keyed[i].high == keyed[i - 1].high && keyed[i].low == keyed[i - 1].low;
+        }
+    }
+    std::string other;
+    for (size_t i = 0; i < ids.size();) {
+        size_t end = i + 1;
+        while (end < ids.size() && samePrefixAsBefore[end]) ++end;
+        if (end - i > 1)
+            std::sort(ids.begin() + std::ptrdiff_t(i), ids.begin() + std::ptrdiff_t(end),
+                      [&](std::uint32_t a, std::uint32_t b) {
+                          const std::string x(utf8(a, scratch));
+                          const std::string_view y = utf8(b, other);
+                          const int order = collation.compare(x, y);
+                          return order != 0 ? order < 0 : x < y;
+                      });
+        i = end;
+    }
+}
+
+// By ICU's sort keys: about a microsecond a text, and then n log n
+// comparisons of them, which progress is told of.
+void ColumnIndex::sortByCollator(std::vector<std::uint32_t>& ids, const QLocale& locale,
+                                 StepProgress* progress) const {
     QCollator collator(locale);
-    std::vector<std::uint32_t> ids;
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(idCount_);
-    const double count = std::max(2.0, double(idCount_));
-    StepReporter reporter(progress, QStringLiteral("Ordering %L1 texts").arg(idCount_ - 1),
+    keys.reserve(ids.size());
+    std::vector<QString> texts;
+    texts.reserve(ids.size());
+    const double count = std::max(2.0, double(ids.size()));
+    StepReporter reporter(progress, QStringLiteral("Ordering %L1 texts").arg(ids.size()),
                           std::size_t(count + count * std::log2(count)));
-    for (std::uint32_t id = 0; id < idCount_; ++id) {
-        keys.push_back(collator.sortKey(text(id)));
-        if (id != 0 && isUsed(id)) ids.push_back(id);
+    std::string scratch;
+    std::vector<std::uint32_t> places(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        texts.push_back(QString::fromUtf8(utf8(ids[i], scratch)));
+        keys.push_back(collator.sortKey(texts.back()));
+        places[i] = std::uint32_t(i);
         reporter.advance();
     }
-    std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
+    std::sort(places.begin(), places.end(), [&](std::uint32_t a, std::uint32_t b) {
         reporter.advance();
         const int order = keys[a].compare(keys[b]);
-        return order != 0 ? order < 0 : texts_[a] < texts_[b];
+        return order != 0 ? order < 0 : texts[a] < texts[b];
     });
-    rankOfId_.assign(idCount_, 0);
-    std::uint32_t rank = 0;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (i == 0 || texts_[ids[i]] != texts_[ids[i - 1]]) ++rank;
-        rankOfId_[ids[i]] = rank;
+    std::vector<std::uint32_t> sorted(ids.size());
+    for (size_t i = 0; i < places.size(); ++i) sorted[i] = ids[places[i]];
+    ids.swap(sorted);
+}
+
+// Each distinct text gets a rank of its own in the locale's collation; texts
+// that collate alike are ordered by their characters, so each rank is one
+// group. ASCII texts take the cheap keys where the locale has them, the
+// others ICU's, and the two orders are merged by the collator.
+void ColumnIndex::rankTexts(const QLocale& locale, StepProgress* progress) {
+    const AsciiCollation* ascii = AsciiCollation::of(locale);
+    std::vector<std::uint32_t> plain, others;
+    std::string scratch;
+    for (std::uint32_t id = 1; id < idCount_; ++id) {
+        if (!isUsed(id)) continue;
+        (ascii && AsciiCollation::covers(utf8(id, scratch)) ? plain : others).push_back(id);
     }
-    rankCount_ = rank + 1;
+    if (!plain.empty()) sortAscii(plain, *ascii);
+    if (!others.empty()) sortByCollator(others, locale, progress);
+    std::vector<std::uint32_t> ids;
+    if (plain.empty() || others.empty()) {
+        ids = plain.empty() ? std::move(others) : std::move(plain);
+    } else {
+        QCollator collator(locale);
+        const auto qtext = [&](std::uint32_t id) { return QString::fromUtf8(utf8(id, scratch)); };
+        ids.reserve(plain.size() + others.size());
+        std::merge(plain.begin(), plain.end(), others.begin(), others.end(),
+                   std::back_inserter(ids), [&](std::uint32_t a, std::uint32_t b) {
+                       const QString x = qtext(a), y = qtext(b);
+                       const int order = collator.compare(x, y);
+                       return order != 0 ? order < 0 : x < y;
+                   });
+    }
+    rankOfId_.assign(idCount_, 0);
+    for (size_t i = 0; i < ids.size(); ++i) rankOfId_[ids[i]] = std::uint32_t(i + 1);
+    rankCount_ = std::uint32_t(ids.size() + 1);
 }
 
 // One flat buffer for all folded texts: no allocation per distinct text.
 void ColumnIndex::foldTexts() {
-    foldedStart_.reserve(size_t(idCount_) + 1);
-    foldedStart_.push_back(0);
+    folded_.starts.reserve(size_t(idCount_) + 1);
+    std::string& bytes = folded_.bytes;
     std::string scratch;
     for (std::uint32_t id = 0; id < idCount_; ++id) {
-        if (isUsed(id)) appendFoldedUtf8(utf8(id, scratch), foldedBytes_);
-        foldedStart_.push_back(foldedBytes_.size());
+        bytes += '\0';
+        folded_.starts.push_back(bytes.size());
+        if (isUsed(id)) appendFoldedUtf8(utf8(id, scratch), bytes);
     }
+    bytes += '\0';
+    folded_.starts.push_back(bytes.size());
 }
 
 }  // namespace grid

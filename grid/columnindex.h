@@ -11,10 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/decimal.h"
 #include "datasource.h"
+#include "textmatch.h"
 
 namespace grid {
 
+class AsciiCollation;
 class StepProgress;
 
 class ColumnIndex {
@@ -34,12 +37,18 @@ class ColumnIndex {
     // else made in scratch.
     std::string_view utf8(std::uint32_t id, std::string& scratch) const;
     double number(std::uint32_t id) const;  // Float and Integer
+    // Integers, day numbers, msecs, truth values, and the units of exact numbers.
     qint64 integer(std::uint32_t id) const { return integers_[id]; }
-    // The id's case-folded UTF-8 (textmatch.h), the column's texts folded
-    // on first use.
-    std::string_view folded(std::uint32_t id) {
-        if (foldedStart_.empty()) foldTexts();
-        return {foldedBytes_.data() + foldedStart_[id], foldedStart_[id + 1] - foldedStart_[id]};
+    // A Float column of exact numbers: its values are units of 10^-scale.
+    bool isExact() const { return scale_ >= 0; }
+    int scale() const { return scale_; }
+    wt::Decimal decimal(std::uint32_t id) const { return {integers_[id], scale_}; }
+    // The column's texts case folded (textmatch.h) on first use, in one
+    // buffer, each after a NUL (FoldedTexts), so that the filter row
+    // searches them all at once.
+    const FoldedTexts& folded() {
+        if (folded_.starts.empty()) foldTexts();
+        return folded_;
     }
 
     // Rank of each id in ascending order of the values (texts by the
@@ -50,18 +59,28 @@ class ColumnIndex {
     const std::vector<std::uint32_t>& rankOfIds(const QLocale& locale,
                                                 StepProgress* progress = nullptr);
     std::uint32_t rankCount() const { return rankCount_; }
+    // Whether every row has a rank of its own (no NULL, no value twice): a
+    // sort then puts each row at its rank.
+    bool ranksRowsApart() const {
+        return nullRows_ == 0 && rankCount_ == std::uint32_t(idOfRow_.size()) + 1;
+    }
 
   private:
     void buildTexts();
     void buildFromDictionary();
     void buildKeyed();
     void rankTexts(const QLocale& locale, StepProgress* progress);
+    void sortAscii(std::vector<std::uint32_t>& ids, const AsciiCollation& collation) const;
+    void sortByCollator(std::vector<std::uint32_t>& ids, const QLocale& locale,
+                        StepProgress* progress) const;
     void foldTexts();
 
     const DataSource& source_;
     int column_;
     FieldType type_;
+    int scale_ = -1;
     bool utf8InSource_ = false;
+    DataSource::Utf8Texts arena_;  // the source's buffer of texts, where it has one
     std::vector<std::uint32_t> idOfRow_;
     std::uint32_t idCount_ = 1;
     std::vector<std::uint8_t> used_;
@@ -70,8 +89,8 @@ class ColumnIndex {
     std::vector<qint64> integers_;
     std::vector<std::uint32_t> rankOfId_;
     std::uint32_t rankCount_ = 0;
-    std::string foldedBytes_;
-    std::vector<std::size_t> foldedStart_;
+    std::size_t nullRows_ = 0;
+    FoldedTexts folded_;
 };
 
 }  // namespace grid

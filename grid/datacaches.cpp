@@ -1,5 +1,7 @@
 // The caches of one generation of the source's rows: the columns bound, the
 // order, the filter's verdicts, the grouping ranks and the summed values.
+#include <bit>
+
 #include "gridmodelimpl.h"
 #include "stepprogress.h"
 
@@ -45,11 +47,17 @@ void GridModel::Impl::ensurePermutation() {
             const std::uint32_t rank = rankOfId[index.idOfRow(row)];
             rankOfRow[size_t(row)] = key->descending ? top - rank : rank;
         }
-        std::vector<std::int32_t> start(size_t(index.rankCount()) + 1, 0);
-        for (std::int32_t row : caches.permutation) ++start[rankOfRow[size_t(row)] + 1];
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        for (std::int32_t row : caches.permutation)
-            sorted[size_t(start[rankOfRow[size_t(row)]]++)] = row;
+        if (index.ranksRowsApart()) {
+            // Each row its own rank: its place, with no count of them.
+            for (int row = 0; row < rows; ++row)
+                sorted[rankOfRow[size_t(row)] - (key->descending ? 0 : 1)] = row;
+        } else {
+            std::vector<std::int32_t> start(size_t(index.rankCount()) + 1, 0);
+            for (int row = 0; row < rows; ++row) ++start[rankOfRow[size_t(row)] + 1];
+            std::partial_sum(start.begin(), start.end(), start.begin());
+            for (std::int32_t row : caches.permutation)
+                sorted[size_t(start[rankOfRow[size_t(row)]]++)] = row;
+        }
         caches.permutation.swap(sorted);
     }
     sortRanks();
@@ -70,29 +78,40 @@ void GridModel::Impl::sortRanks() {
 
 void GridModel::Impl::ensureSums() {
     if (caches.sumsValid) return;
-    std::vector<int> fields;  // the source column of each slot
+    std::vector<SumSlot> summed;
     const auto slotOf = [&](const SumItem& item) {
         const int column = source.indexOf(item.fieldName);
         if (column < 0) return -1;
         const FieldType type = source.columnType(column);
         if (type != FieldType::Float && type != FieldType::Integer) return -1;
-        const auto found = std::find(fields.begin(), fields.end(), column);
-        if (found != fields.end()) return int(found - fields.begin());
-        fields.push_back(column);
-        return int(fields.size()) - 1;
+        const auto found = std::find_if(summed.begin(), summed.end(), [&](const SumSlot& slot) {
+            return slot.sourceColumn == column;
+        });
+        if (found != summed.end()) return int(found - summed.begin());
+        const int scale = type == FieldType::Integer ? 0 : source.decimalScale(column);
+        summed.push_back({column, scale >= 0, std::max(scale, 0)});
+        return int(summed.size()) - 1;
     };
     caches.footerSlot.clear();
     caches.groupSlot.clear();
     for (const SumItem& item : footerItems) caches.footerSlot.push_back(slotOf(item));
     for (const SumItem& item : groupItems) caches.groupSlot.push_back(slotOf(item));
-    caches.sumSlots = fields.size();
+    caches.summedSlots = summed;
+    caches.sumSlots = summed.size();
     const int rows = source.rowCount();
-    caches.rowSums.assign(size_t(rows) * caches.sumSlots, std::numeric_limits<double>::quiet_NaN());
-    for (size_t slot = 0; slot < caches.sumSlots; ++slot)
-        for (int row = 0; row < rows; ++row)
-            if (!source.isNull(row, fields[slot]))
-                caches.rowSums[size_t(row) * caches.sumSlots + slot] =
-                    source.number(row, fields[slot]);
+    caches.rowSums.assign(size_t(rows) * caches.sumSlots, kNoValue);
+    for (size_t s = 0; s < caches.sumSlots; ++s) {
+        const SumSlot& slot = summed[s];
+        const bool integers = source.columnType(slot.sourceColumn) == FieldType::Integer;
+        for (int row = 0; row < rows; ++row) {
+            if (source.isNull(row, slot.sourceColumn)) continue;
+            caches.rowSums[size_t(row) * caches.sumSlots + s] =
+                !slot.exact
+                    ? std::bit_cast<std::int64_t>(source.number(row, slot.sourceColumn) + 0.0)
+                : integers ? source.integer(row, slot.sourceColumn)
+                           : source.decimalUnits(row, slot.sourceColumn);
+        }
+    }
     caches.sumsValid = true;
     caches.sortedSumsValid = false;
     caches.everyRecordFooter.reset();
@@ -110,8 +129,8 @@ void GridModel::Impl::gatherSums() {
     caches.sortedSums.resize(caches.rowSums.size());
     const size_t width = caches.sumSlots;
     for (size_t p = 0; p < caches.permutation.size(); ++p) {
-        const double* from = caches.rowSums.data() + size_t(caches.permutation[p]) * width;
-        double* to = caches.sortedSums.data() + p * width;
+        const std::int64_t* from = caches.rowSums.data() + size_t(caches.permutation[p]) * width;
+        std::int64_t* to = caches.sortedSums.data() + p * width;
         for (size_t slot = 0; slot < width; ++slot) to[slot] = from[slot];
     }
 }

@@ -40,13 +40,26 @@ class DataSource : public QObject {
     // Typed reads. A NULL reads as 0, false, day 0 or an empty text; callers
     // ask isNull first where it matters.
     virtual bool isNull(int row, int column) const = 0;
-    virtual double number(int row, int column) const = 0;     // Float (and Integer)
-    virtual qint64 integer(int row, int column) const = 0;    // Integer
-    virtual qint64 julianDay(int row, int column) const = 0;  // Date (QDate::toJulianDay)
-    virtual qint64 msecs(int row, int column) const = 0;      // DateTime, ms since the epoch
-    virtual bool boolean(int row, int column) const = 0;      // Boolean
-    virtual QString text(int row, int column) const = 0;      // Text
-    // The value of any type, null-aware; for editing and small uses.
+    virtual double number(int row, int column) const = 0;   // Float (and Integer)
+    virtual qint64 integer(int row, int column) const = 0;  // Integer
+    // Date (QDate::toJulianDay); the infinities as in core/infinitedate.h.
+    virtual qint64 julianDay(int row, int column) const = 0;
+    // DateTime, ms since the epoch; the infinities as dates' are.
+    virtual qint64 msecs(int row, int column) const = 0;
+    virtual bool boolean(int row, int column) const = 0;  // Boolean
+    virtual QString text(int row, int column) const = 0;  // Text
+    // Exact numbers: a Float column of decimals (a query's numeric) gives
+    // the scale of its units, and each row's value in units of 10^-scale
+    // with the special values of core/decimal.h; -1 for doubles.
+    virtual int decimalScale(int column) const;
+    virtual qint64 decimalUnits(int row, int column) const;
+    // Rows first .. first + count - 1 of a column that is not text, each as
+    // the whole number it sorts by (units of exact numbers, the Julian day,
+    // msecs, 0 or 1, the integer), in one call; nulls[i] set for a NULL.
+    virtual void readWholes(int column, int first, int count, qint64* values,
+                            std::uint8_t* nulls) const;
+    // The value of any type, null-aware; for editing and small uses: a
+    // decimal as a wt::Decimal, an infinite date as a wt::InfiniteDate.
     QVariant value(int row, int column) const;
 
     // Optional text dictionary: when a text column reports ids, equal texts
@@ -61,6 +74,16 @@ class DataSource : public QObject {
     // million texts without a QString each; valid while the generation lasts.
     virtual bool hasUtf8Texts(int column) const;
     virtual std::string_view utf8OfId(int column, std::uint32_t id) const;
+    // Optionally all of them in one buffer, as a query's result keeps them:
+    // the text of id i is bytes[offsets[i], offsets[i + 1]). A million
+    // texts are then folded and ranked without a call each.
+    struct Utf8Texts {
+        const char* bytes = nullptr;
+        const std::uint32_t* offsets = nullptr;
+    };
+    virtual Utf8Texts utf8Texts(int column) const;
+    // The ids of rows first .. first + count - 1 in one call.
+    virtual void readTextIds(int column, int first, int count, std::uint32_t* ids) const;
 
     // Optional editing. A read-only source keeps the defaults, which refuse
     // every change with wt::Error. Rows are addressed by their index here.

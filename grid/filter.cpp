@@ -6,6 +6,7 @@
 #include <bit>
 #include <unordered_set>
 
+#include "core/infinitedate.h"
 #include "core/number.h"
 #include "format.h"
 #include "textmatch.h"
@@ -27,9 +28,8 @@ void keepWhere(Verdicts& verdicts, const ColumnIndex& index, auto passes) {
 void keepNone(Verdicts& verdicts) { std::fill(verdicts.begin(), verdicts.end(), 0); }
 
 void judgeText(Verdicts& verdicts, ColumnIndex& index, const QString& value) {
-    const TextCondition condition(value);
-    keepWhere(verdicts, index,
-              [&](std::uint32_t id) { return condition.matches(index.folded(id)); });
+    const Verdicts matches = TextCondition(value).judge(index.folded());
+    keepWhere(verdicts, index, [&](std::uint32_t id) { return matches[id] != 0; });
 }
 
 std::optional<double> numberOfValue(const QVariant& value, const QLocale& locale) {
@@ -42,8 +42,15 @@ std::optional<double> numberOfValue(const QVariant& value, const QLocale& locale
 std::optional<qint64> dayOfValue(const QVariant& value, const QLocale& locale) {
     if (value.typeId() == QMetaType::QDate) return value.toDate().toJulianDay();
     if (value.typeId() == QMetaType::QDateTime) return value.toDateTime().date().toJulianDay();
-    const std::optional<QDate> date = readDate(value.toString(), locale);
-    return date ? std::optional<qint64>(date->toJulianDay()) : std::nullopt;
+    if (value.typeId() == qMetaTypeId<wt::InfiniteDate>())
+        return value.value<wt::InfiniteDate>().day();
+    return readDay(value.toString(), locale);
+}
+
+std::optional<wt::Decimal> decimalOfValue(const QVariant& value, const QLocale& locale) {
+    if (value.typeId() == qMetaTypeId<wt::Decimal>()) return value.value<wt::Decimal>();
+    if (value.typeId() == QMetaType::QString) return readDecimal(value.toString(), locale);
+    return readDecimal(QString::number(value.toDouble(), 'g', 17), QLocale::c());
 }
 
 std::optional<bool> booleanOfValue(const QVariant& value) {
@@ -55,6 +62,7 @@ std::optional<bool> booleanOfValue(const QVariant& value) {
 }
 
 qint64 dayOfMSecs(qint64 msecs) {
+    if (wt::days::isInfinite(msecs)) return msecs;
     return QDateTime::fromMSecsSinceEpoch(msecs).date().toJulianDay();
 }
 
@@ -63,8 +71,16 @@ void judgeValue(Verdicts& verdicts, ColumnIndex& index, const QVariant& value,
     switch (index.type()) {
         case FieldType::Text:
             return judgeText(verdicts, index, value.toString());
-        case FieldType::Integer:
         case FieldType::Float:
+            if (index.isExact()) {
+                if (const auto wanted = decimalOfValue(value, locale))
+                    return keepWhere(verdicts, index, [&](std::uint32_t id) {
+                        return index.decimal(id) == *wanted;
+                    });
+                return keepNone(verdicts);
+            }
+            [[fallthrough]];
+        case FieldType::Integer:
             if (const auto number = numberOfValue(value, locale))
                 return keepWhere(verdicts, index,
                                  [&](std::uint32_t id) { return index.number(id) == *number; });
@@ -91,14 +107,32 @@ void judgeValue(Verdicts& verdicts, ColumnIndex& index, const QVariant& value,
 
 // Checked values compare exactly: the drop-down offers the column's own values.
 std::uint64_t exactKey(const ColumnIndex& index, std::uint32_t id) {
-    if (index.type() == FieldType::Float)
+    if (index.type() == FieldType::Float && !index.isExact())
         return std::bit_cast<std::uint64_t>(index.number(id) + 0.0);
     return std::uint64_t(index.integer(id));
 }
 
-std::uint64_t exactKey(FieldType type, const QVariant& value) {
-    switch (type) {
+// A checked exact number in the column's units; one with more decimals than
+// the column holds none of its values (it gets a key no value has).
+std::uint64_t unitsKey(const ColumnIndex& index, const QVariant& value) {
+    const wt::Decimal decimal = value.value<wt::Decimal>();
+    if (!decimal.isFinite() || decimal.scale() == index.scale())
+        return std::uint64_t(decimal.units());
+    constexpr qint64 noUnits = std::numeric_limits<qint64>::min();  // below -Infinity
+    if (decimal.scale() > index.scale()) {
+        const __int128 divisor = wt::powerOfTen(decimal.scale() - index.scale());
+        return std::uint64_t(decimal.units() % divisor == 0 ? qint64(decimal.units() / divisor)
+                                                            : noUnits);
+    }
+    return std::uint64_t(qint64(decimal.units() * wt::powerOfTen(index.scale() - decimal.scale())));
+}
+
+std::uint64_t exactKey(const ColumnIndex& index, const QVariant& value) {
+    if (value.typeId() == qMetaTypeId<wt::InfiniteDate>())
+        return std::uint64_t(value.value<wt::InfiniteDate>().day());
+    switch (index.type()) {
         case FieldType::Float:
+            if (index.isExact()) return unitsKey(index, value);
             return std::bit_cast<std::uint64_t>(value.toDouble() + 0.0);
         case FieldType::Date:
             return std::uint64_t(value.toDate().toJulianDay());
@@ -122,7 +156,7 @@ void judgeChecked(Verdicts& verdicts, const ColumnIndex& index,
         else if (index.type() == FieldType::Text)
             texts.insert(value.toString());
         else
-            keys.insert(exactKey(index.type(), value));
+            keys.insert(exactKey(index, value));
     }
     if (!blanks) verdicts[0] = 0;
     for (std::uint32_t id = 1; id < index.idCount(); ++id) {
@@ -188,10 +222,15 @@ QVariant valueOfId(const ColumnIndex& index, std::uint32_t id) {
         case FieldType::Integer:
             return index.integer(id);
         case FieldType::Float:
+            if (index.isExact()) return QVariant::fromValue(index.decimal(id));
             return index.number(id);
         case FieldType::Date:
+            if (wt::days::isInfinite(index.integer(id)))
+                return QVariant::fromValue(wt::InfiniteDate{index.integer(id) > 0});
             return QDate::fromJulianDay(index.integer(id));
         case FieldType::DateTime:
+            if (wt::days::isInfinite(index.integer(id)))
+                return QVariant::fromValue(wt::InfiniteDate{index.integer(id) > 0});
             return QDateTime::fromMSecsSinceEpoch(index.integer(id));
         case FieldType::Boolean:
             return index.integer(id) != 0;

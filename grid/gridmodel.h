@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "datasource.h"
+#include "sums.h"
 
 namespace grid {
 
@@ -127,9 +128,13 @@ class GridModel : public QObject {
     // Sums: the footer items and the items of every group footer.
     void setFooterSums(std::vector<SumItem> items);
     void setGroupSums(std::vector<SumItem> items);
-    // nullopt when no item is under the column or it summed no value.
-    std::optional<double> footerSum(int column) const;
+    // nullopt when no item is under the column or it summed no value; the
+    // total exactly where the column is exact (sums.h), else as a double.
+    std::optional<Total> footerTotal(int column) const;
     // Of the group of a group row or group footer.
+    std::optional<Total> groupTotal(int listedRow, int column) const;
+    // The same as a double (NaN and the infinities as themselves).
+    std::optional<double> footerSum(int column) const;
     std::optional<double> groupSum(int listedRow, int column) const;
     QString footerSumText(int column) const;  // formatSum or empty
     const std::vector<SumItem>& footerSumItems() const;

@@ -11,6 +11,7 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,17 @@ struct SortColumn {
     bool descending;
 };
 
+// A summed source column: exact numbers add their units (in their scale),
+// doubles add as doubles (their bits stored in the same 64 bits).
+struct SumSlot {
+    int sourceColumn = -1;
+    bool exact = false;
+    int scale = 0;
+};
+// A NULL in the summed values: below -Infinity's units, and no double's
+// bits (a double is stored plus 0.0, which makes -0 into 0).
+constexpr std::int64_t kNoValue = std::numeric_limits<std::int64_t>::min();
+
 inline bool sameValue(const QVariant& a, const QVariant& b) {
     const bool aNull = a.isNull();
     return aNull == b.isNull() && (aNull || a == b);
@@ -91,12 +103,13 @@ struct DataCaches {
     std::vector<std::uint8_t> passes;  // by row
     bool passesValid = false;
     int passesKeptRow = -1;  // the row in editing that passes regardless
-    // The grouping ranks and the summed values (NaN for NULL) in listed
+    // The grouping ranks and the summed values (kNoValue for NULL) in listed
     // order, a block per record, so the pass that builds groups and sums
     // reads memory in order however the rows are sorted.
     std::vector<std::uint32_t> sortedRanks;
-    std::vector<double> rowSums;     // the same blocks by row, read once from the source
-    std::vector<double> sortedSums;  // gathered from rowSums in listed order
+    std::vector<std::int64_t> rowSums;     // the same blocks by row, read once from the source
+    std::vector<std::int64_t> sortedSums;  // gathered from rowSums in listed order
+    std::vector<SumSlot> summedSlots;
     size_t sumSlots = 0;
     std::vector<int> footerSlot;  // slot of each item, -1 when nothing to sum
     std::vector<int> groupSlot;
@@ -116,8 +129,11 @@ struct Listing {
     std::vector<Group> groups;
     int firstRoot = -1;
     int lastRoot = -1;
-    std::vector<Sum> groupSums;  // groups x groupItems
-    std::vector<Sum> footer;     // per footer item
+    std::vector<Sum> footer;  // per footer item
+    // Group sums are added up when first asked for (a million groups of one
+    // row cost nothing until shown); those of larger groups are kept.
+    std::unordered_map<int, std::vector<Sum>> groupSums;
+    std::vector<Sum> scratchSums;
     std::vector<ListedRow> rows;
     std::vector<std::int32_t> recordOfRow;
     int nextPosition = 0;
@@ -208,7 +224,7 @@ struct GridModel::Impl {
     void ensurePasses();
     void buildFiltered();
     const std::set<std::vector<std::uint32_t>>& toggledRanks();
-    const double* listedSums() const;  // the summed values' blocks in listed order
+    const std::int64_t* listedSums();  // the summed values' blocks in listed order
     bool footerKept();
     void sumFooter();
     void buildGroups();
@@ -231,8 +247,12 @@ struct GridModel::Impl {
     int listedRowOf(int dataRow) const;
     void rememberFocus();
     int find(const detail::FocusAnchor& anchor) const;
-    std::optional<double> sumOf(const std::vector<SumItem>& items, const Sum* sums,
-                                int column) const;
+    // The sums of a group, one per group item.
+    const std::vector<Sum>& groupSumsOf(int group);
+    void addSums(Sum* sums, const std::vector<int>& slotOfItem, const std::int64_t* values) const;
+    std::optional<Total> sumOf(const std::vector<SumItem>& items,
+                               const std::vector<int>& slotOfItem, const Sum* sums,
+                               int column) const;
 };
 
 }  // namespace grid

@@ -1,4 +1,6 @@
 // The listing: the rows that pass, their groups and sums, in listed order.
+#include <bit>
+
 #include "gridmodelimpl.h"
 
 namespace grid {
@@ -12,7 +14,6 @@ bool GridModel::Impl::list() {
     if (reset) resetCaches();
     ensurePermutation();
     ensureSums();
-    gatherSums();
     ensurePasses();
     buildFiltered();
     buildGroups();
@@ -29,15 +30,23 @@ void GridModel::Impl::buildFiltered() {
             listing.filtered.push_back(std::int32_t(p));
 }
 
-// NULLs (and NaNs, which would spoil every sum) add nothing.
-void addSums(Sum* sums, const std::vector<int>& slotOfItem, const double* values) {
+// NULLs add nothing; NaN makes the sum NaN (sums.h).
+void GridModel::Impl::addSums(Sum* sums, const std::vector<int>& slotOfItem,
+                              const std::int64_t* values) const {
     for (size_t item = 0; item < slotOfItem.size(); ++item) {
         const int slot = slotOfItem[item];
-        if (slot >= 0 && !std::isnan(values[slot])) sums[item].add(values[slot]);
+        if (slot < 0 || values[slot] == kNoValue) continue;
+        if (caches.summedSlots[size_t(slot)].exact)
+            sums[item].addUnits(values[slot]);
+        else
+            sums[item].addFloat(std::bit_cast<double>(values[slot]));
     }
 }
 
-const double* GridModel::Impl::listedSums() const {
+// Gathered in listed order when a sum first needs them: a grouping whose
+// footer is kept and whose group sums nobody reads needs none.
+const std::int64_t* GridModel::Impl::listedSums() {
+    gatherSums();
     return caches.sortedSums.empty() ? caches.rowSums.data() : caches.sortedSums.data();
 }
 
@@ -59,7 +68,7 @@ bool GridModel::Impl::footerKept() {
 }
 
 void GridModel::Impl::sumFooter() {
-    const double* values = listedSums();
+    const std::int64_t* values = listedSums();
     for (std::int32_t p : listing.filtered)
         addSums(listing.footer.data(), caches.footerSlot, values + size_t(p) * caches.sumSlots);
 }
@@ -86,19 +95,16 @@ void GridModel::Impl::buildGroupRows(bool sumTheFooter) {
         if (sumTheFooter) sumFooter();
         return;
     }
-    const size_t items = groupItems.size();
     // The top level has no more groups than its column has values.
     const size_t topGroups =
         std::min<size_t>(listing.filtered.size(), index(grouping[0]).rankCount());
     listing.groups.reserve(topGroups);
-    listing.groupSums.reserve(topGroups * items);
     std::vector<int> open(depth, -1);
-    const double* sums = listedSums();
+    const std::int64_t* sums = sumTheFooter ? listedSums() : nullptr;
     for (size_t i = 0; i < listing.filtered.size(); ++i) {
         const size_t p = size_t(listing.filtered[i]);
-        const double* values = sums + p * caches.sumSlots;
         const std::uint32_t* ranks = caches.sortedRanks.data() + p * depth;
-        if (sumTheFooter) addSums(listing.footer.data(), caches.footerSlot, values);
+        if (sums) addSums(listing.footer.data(), caches.footerSlot, sums + p * caches.sumSlots);
         size_t changed = depth;
         for (size_t level = 0; level < depth && changed == depth; ++level)
             if (open[level] < 0 || listing.groups[size_t(open[level])].rank != ranks[level])
@@ -108,12 +114,25 @@ void GridModel::Impl::buildGroupRows(bool sumTheFooter) {
             open[level] =
                 openGroup(int(level), level == 0 ? -1 : open[level - 1], ranks[level], int(i));
         }
-        for (size_t level = 0; level < depth; ++level)
-            addSums(listing.groupSums.data() + size_t(open[level]) * items, caches.groupSlot,
-                    values);
     }
     for (int group : open)
         if (group >= 0) listing.groups[size_t(group)].end = int(listing.filtered.size());
+}
+
+const std::vector<Sum>& GridModel::Impl::groupSumsOf(int group) {
+    const auto kept = listing.groupSums.find(group);
+    if (kept != listing.groupSums.end()) return kept->second;
+    // Small groups add up in no time each time; larger ones are kept.
+    constexpr int kKeptFrom = 64;
+    const Group& g = listing.groups[size_t(group)];
+    std::vector<Sum>& sums =
+        g.end - g.begin >= kKeptFrom ? listing.groupSums[group] : listing.scratchSums;
+    sums.assign(groupItems.size(), Sum());
+    const std::int64_t* values = listedSums();
+    for (int i = g.begin; i < g.end; ++i)
+        addSums(sums.data(), caches.groupSlot,
+                values + size_t(listing.filtered[size_t(i)]) * caches.sumSlots);
+    return sums;
 }
 
 int GridModel::Impl::openGroup(int level, int parent, std::uint32_t rank, int begin) {
@@ -134,7 +153,6 @@ int GridModel::Impl::openGroup(int level, int parent, std::uint32_t rank, int be
         above.lastChild = added;
     }
     listing.groups.push_back(group);
-    listing.groupSums.resize(listing.groupSums.size() + groupItems.size());
     return added;
 }
 
@@ -217,10 +235,16 @@ int GridModel::Impl::listedRowOf(int dataRow) const {
     return -1;
 }
 
-std::optional<double> GridModel::Impl::sumOf(const std::vector<SumItem>& items, const Sum* sums,
-                                             int column) const {
-    for (size_t item = 0; item < items.size(); ++item)
-        if (items[item].column == column) return sums[item].value();
+std::optional<Total> GridModel::Impl::sumOf(const std::vector<SumItem>& items,
+                                            const std::vector<int>& slotOfItem, const Sum* sums,
+                                            int column) const {
+    for (size_t item = 0; item < items.size(); ++item) {
+        if (items[item].column != column) continue;
+        const int slot = slotOfItem[item];
+        if (slot < 0) return std::nullopt;
+        const SumSlot& summed = caches.summedSlots[size_t(slot)];
+        return sums[item].total(summed.exact, summed.scale);
+    }
     return std::nullopt;
 }
 

@@ -4,7 +4,10 @@
 #include <QDateTime>
 #include <string>
 
+#include "core/decimal.h"
 #include "core/errors.h"
+#include "core/infinitedate.h"
+#include "format.h"
 
 namespace grid {
 
@@ -33,6 +36,10 @@ struct MemorySource::Store {
 namespace {
 
 qint64 integerOf(FieldType type, const QVariant& value) {
+    if (value.typeId() == qMetaTypeId<wt::InfiniteDate>())
+        return type == FieldType::Date || type == FieldType::DateTime
+                   ? value.value<wt::InfiniteDate>().day()
+                   : 0;
     switch (type) {
         case FieldType::Date:
             return value.toDate().toJulianDay();
@@ -43,6 +50,24 @@ qint64 integerOf(FieldType type, const QVariant& value) {
         default:
             return value.toLongLong();
     }
+}
+
+// A value in units of 10^-scale: a Decimal as it is, a double by its
+// shortest digits; refused when it has more decimals than the column.
+qint64 unitsOf(const QVariant& value, int scale) {
+    const wt::Decimal decimal =
+        value.typeId() == qMetaTypeId<wt::Decimal>()
+            ? value.value<wt::Decimal>()
+            : *readDecimal(QString::number(value.toDouble(), 'g', 17), QLocale::c());
+    if (!decimal.isFinite()) return decimal.units();
+    if (decimal.scale() > scale) {
+        const __int128 divisor = wt::powerOfTen(decimal.scale() - scale);
+        if (decimal.units() % divisor != 0)
+            throw wt::Error(
+                QStringLiteral("%1 has more than %2 decimals").arg(decimal.toString()).arg(scale));
+        return qint64(decimal.units() / divisor);
+    }
+    return qint64(decimal.units() * wt::powerOfTen(scale - decimal.scale()));
 }
 
 }  // namespace
@@ -57,7 +82,7 @@ void MemorySource::reserve(int rows) {
         Store& s = stores_[c];
         if (columns_[c].type == FieldType::Text) {
             s.ids.reserve(size_t(rows));
-        } else if (columns_[c].type == FieldType::Float) {
+        } else if (isDoubles(int(c))) {
             s.numbers.reserve(size_t(rows));
             s.nulls.reserve(size_t(rows));
         } else {
@@ -88,7 +113,7 @@ void MemorySource::insertNullRow(int row) {
             s.ids.insert(s.ids.begin() + row, 0);
             continue;
         }
-        if (columns_[c].type == FieldType::Float)
+        if (isDoubles(int(c)))
             s.numbers.insert(s.numbers.begin() + row, 0.0);
         else
             s.integers.insert(s.integers.begin() + row, 0);
@@ -105,7 +130,7 @@ void MemorySource::eraseRow(int row) {
             s.ids.erase(s.ids.begin() + row);
             continue;
         }
-        if (columns_[c].type == FieldType::Float)
+        if (isDoubles(int(c)))
             s.numbers.erase(s.numbers.begin() + row);
         else
             s.integers.erase(s.integers.begin() + row);
@@ -124,8 +149,10 @@ void MemorySource::store(int row, int column, const QVariant& value) {
         return;
     }
     s.nulls[size_t(row)] = null;
-    if (type == FieldType::Float)
+    if (isDoubles(column))
         s.numbers[size_t(row)] = null ? 0.0 : value.toDouble();
+    else if (type == FieldType::Float)
+        s.integers[size_t(row)] = null ? 0 : unitsOf(value, columns_[size_t(column)].scale);
     else
         s.integers[size_t(row)] = null ? 0 : integerOf(type, value);
 }
@@ -141,8 +168,20 @@ bool MemorySource::isNull(int row, int column) const {
 
 double MemorySource::number(int row, int column) const {
     const Store& s = stores_[size_t(column)];
-    if (columns_[size_t(column)].type == FieldType::Float) return s.numbers[size_t(row)];
+    if (isDoubles(column)) return s.numbers[size_t(row)];
+    if (columns_[size_t(column)].type == FieldType::Float)
+        return wt::Decimal(s.integers[size_t(row)], decimalScale(column)).toDouble();
     return double(s.integers[size_t(row)]);
+}
+
+int MemorySource::decimalScale(int column) const {
+    return columns_[size_t(column)].type == FieldType::Float ? columns_[size_t(column)].scale : -1;
+}
+
+qint64 MemorySource::decimalUnits(int row, int column) const { return integer(row, column); }
+
+bool MemorySource::isDoubles(int column) const {
+    return columns_[size_t(column)].type == FieldType::Float && columns_[size_t(column)].scale < 0;
 }
 
 qint64 MemorySource::integer(int row, int column) const {

@@ -14,6 +14,8 @@ struct MemoryColumn {
     QString name;
     FieldType type = FieldType::Text;
     bool required = false;
+    // A Float column of exact numbers with this many decimals (-1: doubles).
+    int scale = -1;
 };
 
 class MemorySource : public DataSource {
@@ -22,8 +24,9 @@ class MemorySource : public DataSource {
     explicit MemorySource(std::vector<MemoryColumn> columns, QObject* parent = nullptr);
     ~MemorySource() override;
 
-    // Values in column order: QString, qint64/int, double, QDate, QDateTime,
-    // bool, or a null QVariant. Loading rows emits nothing; call reload().
+    // Values in column order: QString, qint64/int, double or wt::Decimal,
+    // QDate, QDateTime or wt::InfiniteDate, bool, or a null QVariant.
+    // Loading rows emits nothing; call reload().
     void addRow(const std::vector<QVariant>& values);
     void reserve(int rows);
     void reload() { emit rowsReset(); }
@@ -46,6 +49,8 @@ class MemorySource : public DataSource {
     qint64 msecs(int row, int column) const override;
     bool boolean(int row, int column) const override;
     QString text(int row, int column) const override;
+    int decimalScale(int column) const override;
+    qint64 decimalUnits(int row, int column) const override;
 
     bool hasTextIds(int column) const override;
     std::uint32_t textId(int row, int column) const override;
@@ -68,6 +73,7 @@ class MemorySource : public DataSource {
 
   private:
     struct Store;
+    bool isDoubles(int column) const;
     void requireWritable() const;
     void requireEditing() const;
     void store(int row, int column, const QVariant& value);

@@ -327,30 +327,38 @@ void GridModel::setGroupSums(std::vector<SumItem> items) {
     update();
 }
 
-std::optional<double> GridModel::footerSum(int column) const {
+std::optional<Total> GridModel::footerTotal(int column) const {
     d_->catchUp();
-    return d_->sumOf(d_->footerItems, d_->listing.footer.data(), column);
+    return d_->sumOf(d_->footerItems, d_->caches.footerSlot, d_->listing.footer.data(), column);
+}
+
+std::optional<Total> GridModel::groupTotal(int listedRow, int column) const {
+    const ListedRow& r = row(listedRow);
+    if (r.group < 0) return std::nullopt;
+    return d_->sumOf(d_->groupItems, d_->caches.groupSlot, d_->groupSumsOf(r.group).data(), column);
+}
+
+std::optional<double> GridModel::footerSum(int column) const {
+    const std::optional<Total> total = footerTotal(column);
+    return total ? std::optional(total->approximate) : std::nullopt;
 }
 
 std::optional<double> GridModel::groupSum(int listedRow, int column) const {
-    const ListedRow& r = row(listedRow);
-    if (r.group < 0) return std::nullopt;
-    return d_->sumOf(d_->groupItems,
-                     d_->listing.groupSums.data() + size_t(r.group) * d_->groupItems.size(),
-                     column);
+    const std::optional<Total> total = groupTotal(listedRow, column);
+    return total ? std::optional(total->approximate) : std::nullopt;
 }
 
 QString GridModel::footerSumText(int column) const {
-    const std::optional<double> sum = footerSum(column);
-    return sum ? formatSum(*sum, d_->locale) : QString();
+    const std::optional<Total> total = footerTotal(column);
+    return total ? formatSum(*total, d_->locale) : QString();
 }
 
 const std::vector<SumItem>& GridModel::footerSumItems() const { return d_->footerItems; }
 const std::vector<SumItem>& GridModel::groupSumItems() const { return d_->groupItems; }
 
 QString GridModel::groupSumText(int listedRow, int column) const {
-    const std::optional<double> sum = groupSum(listedRow, column);
-    return sum ? formatSum(*sum, d_->locale) : QString();
+    const std::optional<Total> total = groupTotal(listedRow, column);
+    return total ? formatSum(*total, d_->locale) : QString();
 }
 
 // Listed rows --------------------------------------------------------------

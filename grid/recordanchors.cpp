@@ -1,4 +1,5 @@
 // Records and the focus found again after the rows changed.
+#include "core/infinitedate.h"
 #include "gridmodelimpl.h"
 
 namespace grid {
@@ -6,6 +7,9 @@ namespace grid {
 using namespace detail;
 
 namespace {
+
+bool isInfinite(const QVariant& value) { return value.typeId() == qMetaTypeId<wt::InfiniteDate>(); }
+qint64 infinity(const QVariant& value) { return value.value<wt::InfiniteDate>().day(); }
 
 // A key value read as its column's type once, so that the search for it
 // compares typed reads of the rows without a QVariant per cell.
@@ -16,6 +20,7 @@ struct TypedKey {
     QString text;
     qint64 whole = 0;  // Integer, Date (julian day), DateTime (ms), Boolean
     double number = 0;
+    std::optional<wt::Decimal> decimal;  // Float of exact numbers
 
     TypedKey(const DataSource& source, int column, const QVariant& value)
         : column(column), type(source.columnType(column)), null(value.isNull()) {
@@ -27,13 +32,16 @@ struct TypedKey {
                 whole = value.toLongLong();
                 break;
             case FieldType::Float:
+                if (value.typeId() == qMetaTypeId<wt::Decimal>())
+                    decimal = value.value<wt::Decimal>();
                 number = value.toDouble();
                 break;
             case FieldType::Date:
-                whole = value.toDate().toJulianDay();
+                whole = isInfinite(value) ? infinity(value) : value.toDate().toJulianDay();
                 break;
             case FieldType::DateTime:
-                whole = value.toDateTime().toMSecsSinceEpoch();
+                whole =
+                    isInfinite(value) ? infinity(value) : value.toDateTime().toMSecsSinceEpoch();
                 break;
             case FieldType::Boolean:
                 whole = value.toBool();
@@ -50,6 +58,9 @@ struct TypedKey {
             case FieldType::Integer:
                 return source.integer(row, column) == whole;
             case FieldType::Float:
+                if (decimal && source.decimalScale(column) >= 0)
+                    return wt::Decimal(source.decimalUnits(row, column),
+                                       source.decimalScale(column)) == *decimal;
                 return source.number(row, column) == number;
             case FieldType::Date:
                 return source.julianDay(row, column) == whole;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace grid {
 
@@ -25,6 +26,20 @@ void appendFoldedUtf8(std::string_view utf8, std::string& folded);
 std::string foldedUtf8(const QString& text);
 bool isPattern(const QString& value);
 
+// A column's distinct texts folded, each after a NUL, with one NUL at the
+// end: text i is bytes[starts[i], starts[i + 1] - 1). A filter-row value
+// is then found in all of them by one search of the buffer (memmem), which
+// no NUL lets run from one text into the next, and mapped back to the
+// texts it lies in.
+struct FoldedTexts {
+    std::string bytes;
+    std::vector<std::size_t> starts;
+    std::size_t count() const { return starts.empty() ? 0 : starts.size() - 1; }
+    std::string_view text(std::size_t i) const {
+        return {bytes.data() + starts[i], starts[i + 1] - 1 - starts[i]};
+    }
+};
+
 class TextCondition {
   public:
     explicit TextCondition(const QString& value);
@@ -33,6 +48,8 @@ class TextCondition {
     bool matches(std::string_view foldedText) const {
         return isPattern_ ? matchesPattern(foldedText) : foldedText == folded_;
     }
+    // 1 for each text that matches, 0 for the others.
+    std::vector<std::uint8_t> judge(const FoldedTexts& texts) const;
 
   private:
     bool matchesPattern(std::string_view foldedText) const;

@@ -110,15 +110,15 @@ namespace {
 // largest stand for all, their texts being the longest.
 std::vector<QString> sumTexts(const GridModel& model, int column) {
     std::vector<QString> texts{model.footerSumText(column)};
-    std::optional<double> low, high;
+    std::optional<Total> low, high;
     for (int listed = 0; listed < model.rowCount(); ++listed) {
         if (model.row(listed).kind != RowKind::GroupFooter) continue;
-        const std::optional<double> sum = model.groupSum(listed, column);
+        const std::optional<Total> sum = model.groupTotal(listed, column);
         if (!sum) continue;
-        low = std::min(low.value_or(*sum), *sum);
-        high = std::max(high.value_or(*sum), *sum);
+        if (!low || sum->approximate < low->approximate) low = sum;
+        if (!high || sum->approximate > high->approximate) high = sum;
     }
-    for (const std::optional<double>& sum : {low, high})
+    for (const std::optional<Total>& sum : {low, high})
         if (sum) texts.push_back(formatSum(*sum, model.locale()));
     return texts;
 }

@@ -7,10 +7,16 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
+#include "core/decimal.h"
+#include "core/infinitedate.h"
 #include "core/number.h"
 #include "db_error.h"
+#include "packedvalues.h"
 #include "table.h"
 #include "textdictionary.h"
 
@@ -250,17 +256,53 @@ struct BooleanTraits : NoDateReads {
     static QString toText(Value v) { return v ? QStringLiteral("True") : QStringLiteral("False"); }
 };
 
-// Days since 1970-01-01.
+// The server's 'infinity' and '-infinity' of a date or a time stamp.
+template <typename Value>
+std::optional<Value> infinityOf(std::string_view text) {
+    if (text == "infinity") return std::numeric_limits<Value>::max();
+    if (text == "-infinity") return std::numeric_limits<Value>::min();
+    return std::nullopt;
+}
+
+template <typename Value>
+std::optional<QByteArray> infinityText(Value v) {
+    if (v == std::numeric_limits<Value>::max()) return QByteArray("infinity");
+    if (v == std::numeric_limits<Value>::min()) return QByteArray("-infinity");
+    return std::nullopt;
+}
+
+// The grid's day numbers of the two infinities.
+template <typename Value>
+std::optional<qint64> infiniteDay(Value v) {
+    if (v == std::numeric_limits<Value>::max()) return wt::days::kInfinity;
+    if (v == std::numeric_limits<Value>::min()) return wt::days::kMinusInfinity;
+    return std::nullopt;
+}
+
+template <typename Value>
+std::optional<Value> infinityOfVariant(const QVariant& value) {
+    if (value.typeId() != qMetaTypeId<wt::InfiniteDate>()) return std::nullopt;
+    return value.value<wt::InfiniteDate>().future ? std::numeric_limits<Value>::max()
+                                                  : std::numeric_limits<Value>::min();
+}
+
+// Days since 1970-01-01, the infinities at the ends of the range (as the
+// server keeps them).
 struct DateTraits {
     using Value = std::int32_t;
     Value parse(std::string_view text) const {
+        if (const auto infinity = infinityOf<Value>(text)) return *infinity;
         Reader reader(text, "date");
         const qint64 days = reader.days();
         reader.finish();
         return Value(days);
     }
-    QByteArray serverText(Value v) const { return dateText(v); }
+    QByteArray serverText(Value v) const {
+        if (const auto infinity = infinityText(v)) return *infinity;
+        return dateText(v);
+    }
     Value fromVariant(const QVariant& value) const {
+        if (const auto infinity = infinityOfVariant<Value>(value)) return *infinity;
         const QDate date = value.toDate();
         if (!date.isValid()) unreadable(value.toString().toStdString(), "date");
         return Value(date.toJulianDay() - kEpochJulianDay);
@@ -268,8 +310,8 @@ struct DateTraits {
     static double toFloat(Value v) { return v; }
     static qint64 toInteger(Value v) { return v; }
     static bool toBoolean(Value v) { return v != 0; }
-    static qint64 toJulianDay(Value v) { return v + kEpochJulianDay; }
-    static qint64 toMSecs(Value v) { return qint64(v) * 86400 * 1000; }
+    static qint64 toJulianDay(Value v) { return infiniteDay(v).value_or(v + kEpochJulianDay); }
+    static qint64 toMSecs(Value v) { return infiniteDay(v).value_or(qint64(v) * 86400 * 1000); }
     QString toText(Value v) const { return QString::fromLatin1(serverText(v)); }
 };
 
@@ -280,6 +322,7 @@ struct DateTimeTraits {
     bool withZone = false;
 
     Value parse(std::string_view text) const {
+        if (const auto infinity = infinityOf<Value>(text)) return *infinity;
         Reader reader(text, "date and time");
         qint64 micros = reader.days() * kMicrosPerDay;
         reader.expect(' ');
@@ -288,8 +331,12 @@ struct DateTimeTraits {
         reader.finish();
         return micros;
     }
-    QByteArray serverText(Value v) const { return dateTimeText(v, withZone); }
+    QByteArray serverText(Value v) const {
+        if (const auto infinity = infinityText(v)) return *infinity;
+        return dateTimeText(v, withZone);
+    }
     Value fromVariant(const QVariant& value) const {
+        if (const auto infinity = infinityOfVariant<Value>(value)) return *infinity;
         const QDateTime dateTime = value.toDateTime();
         if (!dateTime.isValid()) unreadable(value.toString().toStdString(), "date and time");
         const QDateTime asStored =
@@ -299,9 +346,14 @@ struct DateTimeTraits {
     static double toFloat(Value v) { return double(v) / kMicrosPerDay; }
     static qint64 toInteger(Value v) { return v; }
     static bool toBoolean(Value v) { return v != 0; }
-    static qint64 toJulianDay(Value v) { return floorDiv(v, kMicrosPerDay) + kEpochJulianDay; }
-    static qint64 toMSecs(Value v) { return floorDiv(v, 1000); }
-    QString toText(Value v) const { return QString::fromLatin1(dateTimeText(v, false)); }
+    static qint64 toJulianDay(Value v) {
+        return infiniteDay(v).value_or(floorDiv(v, kMicrosPerDay) + kEpochJulianDay);
+    }
+    static qint64 toMSecs(Value v) { return infiniteDay(v).value_or(floorDiv(v, 1000)); }
+    QString toText(Value v) const {
+        if (const auto infinity = infinityText(v)) return QString::fromLatin1(*infinity);
+        return QString::fromLatin1(dateTimeText(v, false));
+    }
 };
 
 // Microseconds since midnight.
@@ -375,6 +427,31 @@ class PlainValues {
 
   private:
     std::vector<V> values_;
+};
+
+// A column's whole numbers packed (packedvalues.h).
+template <typename V>
+class PackedStore {
+  public:
+    V get(std::size_t row) const { return V(values_.get(row)); }
+    void set(std::size_t row, V value) { values_.set(row, std::int64_t(value)); }
+    void push_back(V value) { values_.push_back(std::int64_t(value)); }
+    void insert(std::size_t row, V value) { values_.insert(row, std::int64_t(value)); }
+    void erase(std::size_t row) { values_.erase(row); }
+    std::size_t size() const { return values_.size(); }
+    std::size_t memoryBytes() const { return values_.memoryBytes(); }
+    void squeeze() { values_.squeeze(); }
+    void read(std::size_t first, std::size_t count, V* out) const {
+        std::int64_t chunk[1024];
+        for (std::size_t done = 0; done < count; done += std::size(chunk)) {
+            const std::size_t here = std::min(std::size(chunk), count - done);
+            values_.read(first + done, here, chunk);
+            for (std::size_t i = 0; i < here; ++i) out[done + i] = V(chunk[i]);
+        }
+    }
+
+  private:
+    PackedValues values_;
 };
 
 // Floating-point values repeat a great deal in a result (rates; amounts
@@ -455,7 +532,7 @@ class RepeatedDoubles {
     std::size_t nextReview_ = firstReview;
 };
 
-template <typename Traits, typename Store = PlainValues<typename Traits::Value>>
+template <typename Traits, typename Store = PackedStore<typename Traits::Value>>
 class ValueColumn final : public Column {
   public:
     using Value = typename Traits::Value;
@@ -507,6 +584,18 @@ class ValueColumn final : public Column {
         nulls_.remove(row);
     }
     QByteArray serverText(int row) const override { return traits_.serverText(at(row)); }
+    void readWholes(int first, int count, qint64* values, std::uint8_t* nulls) const override {
+        if constexpr (std::is_same_v<Store, PackedStore<Value>> && !std::is_same_v<Value, double>) {
+            std::vector<Value> stored(static_cast<std::size_t>(count));
+            values_.read(size_t(first), size_t(count), stored.data());
+            for (int i = 0; i < count; ++i) {
+                nulls[i] = nulls_.test(first + i);
+                values[i] = wholeOf(stored[size_t(i)]);
+            }
+        } else {
+            Column::readWholes(first, count, values, nulls);
+        }
+    }
     std::size_t memoryBytes() const override {
         return sizeof(*this) + values_.memoryBytes() + nulls_.memoryBytes();
     }
@@ -517,6 +606,18 @@ class ValueColumn final : public Column {
 
   private:
     Value at(int row) const { return values_.get(size_t(row)); }
+    qint64 wholeOf(Value value) const {
+        switch (storage()) {
+            case Storage::Date:
+                return traits_.toJulianDay(value);
+            case Storage::DateTime:
+                return traits_.toMSecs(value);
+            case Storage::Boolean:
+                return traits_.toBoolean(value);
+            default:
+                return traits_.toInteger(value);
+        }
+    }
     void store(int row, Value value) {
         values_.set(size_t(row), value);
         nulls_.set(row, false, rowCount());
@@ -524,6 +625,127 @@ class ValueColumn final : public Column {
 
     Traits traits_;
     Store values_;
+    NullMask nulls_;
+};
+
+// A numeric value with more digits than 18, in units of its column's scale.
+struct TooManyDigits {};
+
+// PostgreSQL's numeric, exactly: each value a whole number of units of
+// 10^-scale (core/decimal.h). The scale is the type's where it declares one
+// (numeric(18,2): cents); an unconstrained numeric's grows with the most
+// decimals a value has, its units multiplied to match.
+class DecimalColumn final : public Column {
+  public:
+    DecimalColumn(QString name, FieldKind kind, int scale)
+        : Column(std::move(name), kind), scale_(scale) {}
+
+    int rowCount() const override { return int(units_.size()); }
+    bool isNull(int row) const override { return nulls_.test(row); }
+    int decimalScale() const override { return scale_; }
+    qint64 asUnits(int row) const override { return isNull(row) ? 0 : units_.get(size_t(row)); }
+    double asFloat(int row) const override { return decimal(row).toDouble(); }
+    qint64 asInteger(int row) const override { return qint64(std::llround(asFloat(row))); }
+    bool asBoolean(int row) const override { return asUnits(row) != 0; }
+    qint64 asJulianDay(int) const override { return 0; }
+    qint64 asMSecs(int) const override { return 0; }
+    QString asText(int row) const override {
+        return isNull(row) ? QString() : decimal(row).toString();
+    }
+
+    void appendRaw(const char* text, int length) override {
+        units_.push_back(read(std::string_view(text, size_t(length))));
+        nulls_.append(false, rowCount() - 1);
+    }
+    void appendNull() override {
+        units_.push_back(0);
+        nulls_.append(true, rowCount() - 1);
+    }
+    void setRaw(int row, const char* text, int length) override {
+        store(row, read(std::string_view(text, size_t(length))));
+    }
+    void setVariant(int row, const QVariant& value) override {
+        if (Column::isNullVariant(value) || isEmptyText(value)) return setNull(row);
+        const QByteArray text = textOf(value);
+        store(row, read(std::string_view(text.constData(), size_t(text.size()))));
+    }
+    void setNull(int row) override {
+        units_.set(size_t(row), 0);
+        nulls_.set(row, true, rowCount());
+    }
+    void insertNull(int row) override {
+        units_.insert(size_t(row), 0);
+        nulls_.insert(row, true, rowCount() - 1);
+    }
+    void remove(int row) override {
+        units_.erase(size_t(row));
+        nulls_.remove(row);
+    }
+    QByteArray serverText(int row) const override { return decimal(row).toString().toLatin1(); }
+    void readWholes(int first, int count, qint64* values, std::uint8_t* nulls) const override {
+        static_assert(sizeof(qint64) == sizeof(std::int64_t));
+        units_.read(size_t(first), size_t(count), reinterpret_cast<std::int64_t*>(values));
+        for (int i = 0; i < count; ++i) nulls[i] = nulls_.test(first + i);
+    }
+    std::size_t memoryBytes() const override {
+        return sizeof(*this) + units_.memoryBytes() + nulls_.memoryBytes();
+    }
+    void squeeze() override {
+        units_.squeeze();
+        nulls_.squeeze();
+    }
+
+  private:
+    wt::Decimal decimal(int row) const { return {asUnits(row), scale_}; }
+
+    // A value as the server reads it: typed text in the user's form, a
+    // double by its shortest text, a Decimal as it is.
+    static QByteArray textOf(const QVariant& value) {
+        if (value.typeId() == qMetaTypeId<wt::Decimal>())
+            return value.value<wt::Decimal>().toString().toLatin1();
+        const double number = value.typeId() == QMetaType::QString
+                                  ? wt::readFloat(value.toString())
+                                  : FloatTraits().fromVariant(value);
+        if (!std::isfinite(number)) return FloatTraits().serverText(number);
+        char buffer[400];  // the longest double written out whole
+        const auto written =
+            std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
+        return QByteArray(buffer, int(written.ptr - buffer));
+    }
+
+    qint64 read(std::string_view text) {
+        const std::optional<wt::DecimalText> value = wt::parseDecimalText(text);
+        if (!value) unreadable(text, "numeric");
+        if (int(value->fraction.size()) > scale_) widenScale(int(value->fraction.size()), text);
+        const std::optional<qint64> units = wt::unitsAt(*value, scale_);
+        if (!units) tooLarge(text);
+        if (wt::units::isFinite(*units))
+            largest_ = std::max(largest_, *units < 0 ? -*units : *units);
+        return *units;
+    }
+
+    // More decimals for every value, as long as the largest still fits.
+    void widenScale(int scale, std::string_view text) {
+        const qint64 factor = qint64(wt::powerOfTen(scale - scale_));
+        if (scale > wt::units::kMostDecimals || largest_ > wt::units::kLargest / factor)
+            tooLarge(text);
+        units_.transform([factor](std::int64_t units) {
+            return wt::units::isFinite(units) ? units * factor : units;
+        });
+        largest_ *= factor;
+        scale_ = scale;
+    }
+
+    [[noreturn]] void tooLarge(std::string_view) const { throw TooManyDigits(); }
+
+    void store(int row, qint64 units) {
+        units_.set(size_t(row), units);
+        nulls_.set(row, false, rowCount());
+    }
+
+    int scale_;
+    qint64 largest_ = 0;  // the largest magnitude of a finite value held
+    PackedValues units_;
     NullMask nulls_;
 };
 
@@ -553,6 +775,12 @@ class TextColumn final : public Column {
         return QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
     std::string_view utf8OfId(std::uint32_t id) const override { return texts_.text(id); }
+    std::pair<const char*, const std::uint32_t*> utf8Texts() const override {
+        return {texts_.bytes(), texts_.offsets()};
+    }
+    void readTextIds(int first, int count, std::uint32_t* ids) const override {
+        ids_.read(size_t(first), size_t(count), ids);
+    }
 
     void appendRaw(const char* text, int length) override {
         ids_.push_back(texts_.intern(std::string_view(text, size_t(length))));
@@ -582,13 +810,81 @@ class TextColumn final : public Column {
     }
 
   private:
-    IdVector ids_;
+    PackedStore<std::uint32_t> ids_;
     TextDictionary texts_;
+};
+
+// A numeric column: exact units while every value fits in 18 digits (any
+// amount of numeric(18,2) does); a column with a value of more digits keeps
+// every value as the server's text instead, which a save sends back as it
+// was read, and which reads as a double.
+class NumericColumn final : public Column {
+  public:
+    NumericColumn(QString name, FieldKind kind, int scale)
+        : Column(name, kind),
+          held_(std::make_unique<DecimalColumn>(std::move(name), kind, scale)) {}
+
+    int rowCount() const override { return held_->rowCount(); }
+    bool isNull(int row) const override { return held_->isNull(row); }
+    int decimalScale() const override { return held_->decimalScale(); }
+    qint64 asUnits(int row) const override { return held_->asUnits(row); }
+    void readWholes(int first, int count, qint64* values, std::uint8_t* nulls) const override {
+        held_->readWholes(first, count, values, nulls);
+    }
+    double asFloat(int row) const override { return held_->asFloat(row); }
+    qint64 asInteger(int row) const override { return held_->asInteger(row); }
+    bool asBoolean(int row) const override { return held_->asBoolean(row); }
+    qint64 asJulianDay(int row) const override { return held_->asJulianDay(row); }
+    qint64 asMSecs(int row) const override { return held_->asMSecs(row); }
+    QString asText(int row) const override { return held_->asText(row); }
+    void appendRaw(const char* text, int length) override {
+        unlessTooLong([&] { held_->appendRaw(text, length); });
+    }
+    void appendNull() override { held_->appendNull(); }
+    void setRaw(int row, const char* text, int length) override {
+        unlessTooLong([&] { held_->setRaw(row, text, length); });
+    }
+    void setVariant(int row, const QVariant& value) override {
+        unlessTooLong([&] { held_->setVariant(row, value); });
+    }
+    void setNull(int row) override { held_->setNull(row); }
+    void insertNull(int row) override { held_->insertNull(row); }
+    void remove(int row) override { held_->remove(row); }
+    QByteArray serverText(int row) const override { return held_->serverText(row); }
+    std::size_t memoryBytes() const override { return sizeof(*this) + held_->memoryBytes(); }
+    void squeeze() override { held_->squeeze(); }
+
+  private:
+    template <typename Change>
+    void unlessTooLong(Change change) {
+        try {
+            change();
+        } catch (const TooManyDigits&) {
+            keepTexts();
+            change();
+        }
+    }
+    void keepTexts() {
+        auto texts = std::make_unique<TextColumn>(name(), kind());
+        for (int row = 0; row < held_->rowCount(); ++row) {
+            if (held_->isNull(row)) {
+                texts->appendNull();
+                continue;
+            }
+            const QByteArray text = held_->serverText(row);
+            texts->appendRaw(text.constData(), int(text.size()));
+        }
+        held_ = std::move(texts);
+    }
+
+    std::unique_ptr<Column> held_;
 };
 
 }  // namespace
 
-std::unique_ptr<Column> makeColumn(QString name, FieldKind kind) {
+std::unique_ptr<Column> makeColumn(QString name, FieldKind kind, int decimalScale) {
+    if (decimalScale >= 0)
+        return std::make_unique<NumericColumn>(std::move(name), kind, decimalScale);
     switch (storageOf(kind)) {
         case Storage::Text:
             return std::make_unique<TextColumn>(std::move(name), kind);

@@ -177,7 +177,8 @@ void TableBuilder::bindAll(const pg_result* result) {
 
 void TableBuilder::addSource(const pg_result* result, int resultColumn, const QString& name) {
     const Oid type = PQftype(result, resultColumn);
-    table_.addColumn(makeColumn(name, kindOfType(type)));
+    table_.addColumn(
+        makeColumn(name, kindOfType(type), decimalScaleOf(type, PQfmod(result, resultColumn))));
     sources_.push_back(
         {resultColumn, type, PQftable(result, resultColumn), PQftablecol(result, resultColumn)});
 }
@@ -186,10 +187,18 @@ void TableBuilder::appendRow(const pg_result* result) {
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         Column& column = table_.mutableColumn(int(i));
         const int source = sources_[i].resultColumn;
-        if (PQgetisnull(result, 0, source))
+        if (PQgetisnull(result, 0, source)) {
             column.appendNull();
-        else
+            continue;
+        }
+        try {
             column.appendRaw(PQgetvalue(result, 0, source), PQgetlength(result, 0, source));
+        } catch (const DbError& unreadable) {
+            // Named by row and column, so that the value can be found.
+            throw DbError(QStringLiteral("Cannot read row %1, column %2: %3")
+                              .arg(QString::number(column.rowCount() + 1), column.name(),
+                                   unreadable.message()));
+        }
     }
     if (hidden_)
         hidden_->appendRaw(PQgetvalue(result, 0, hiddenColumn_),

@@ -181,4 +181,11 @@ FieldKind kindOfType(unsigned int typeOid) {
     }
 }
 
+int decimalScaleOf(unsigned int typeOid, int typeModifier) {
+    if (typeOid != NumericOid) return -1;
+    // The modifier is ((precision << 16) | scale) + 4, or -1 when none is declared.
+    constexpr int kHeader = 4;
+    return typeModifier >= kHeader ? (typeModifier - kHeader) & 0xFFFF : 0;
+}
+
 }  // namespace pg

@@ -46,6 +46,10 @@ bool sameGroup(FieldKind declared, FieldKind actual);
 // The kind a PostgreSQL type gives on a Unicode connection; types without a
 // kind of their own (interval, arrays, xml ...) read as their text, as Memo.
 FieldKind kindOfType(unsigned int typeOid);
+// The decimals of a numeric result column's units: its declared scale
+// (numeric(18,2): 2), 0 for an unconstrained one (its values widen it);
+// -1 for any other type.
+int decimalScaleOf(unsigned int typeOid, int typeModifier);
 
 struct FieldDef {
     QString name;

@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "core/decimal.h"
+#include "core/infinitedate.h"
+
 namespace pg {
 
 Storage storageOf(FieldKind kind) {
@@ -61,8 +64,12 @@ QVariant Column::value(int row) const {
         case Storage::Integer:
             return asInteger(row);
         case Storage::Float:
+            if (decimalScale() >= 0)
+                return QVariant::fromValue(wt::Decimal(asUnits(row), decimalScale()));
             return asFloat(row);
         case Storage::Date:
+            if (wt::days::isInfinite(asJulianDay(row)))
+                return QVariant::fromValue(wt::InfiniteDate{asJulianDay(row) > 0});
             return QDate::fromJulianDay(asJulianDay(row));
         case Storage::DateTime:
             return QDateTime::fromMSecsSinceEpoch(asMSecs(row), Qt::UTC);
@@ -78,6 +85,32 @@ std::uint32_t Column::textId(int) const { return 0; }
 std::uint32_t Column::textIdCount() const { return 1; }
 QString Column::textOfId(std::uint32_t) const { return {}; }
 std::string_view Column::utf8OfId(std::uint32_t) const { return {}; }
+void Column::readWholes(int first, int count, qint64* values, std::uint8_t* nulls) const {
+    for (int i = 0; i < count; ++i) {
+        const int row = first + i;
+        nulls[i] = isNull(row);
+        switch (storage_) {
+            case Storage::Date:
+                values[i] = asJulianDay(row);
+                break;
+            case Storage::DateTime:
+                values[i] = asMSecs(row);
+                break;
+            case Storage::Boolean:
+                values[i] = asBoolean(row);
+                break;
+            case Storage::Float:
+                values[i] = asUnits(row);
+                break;
+            default:
+                values[i] = asInteger(row);
+        }
+    }
+}
+
+void Column::readTextIds(int first, int count, std::uint32_t* ids) const {
+    for (int i = 0; i < count; ++i) ids[i] = textId(first + i);
+}
 
 namespace {
 

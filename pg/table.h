@@ -42,7 +42,13 @@ class Column {
     // a time of day as milliseconds since midnight.
     virtual qint64 asMSecs(int row) const = 0;
     virtual QString asText(int row) const = 0;
-    // Null-aware value for small, non-hot uses (editing, tests).
+    // Exact numbers (numeric): the scale of the column's units, -1 for a
+    // column of other values; a row's value in units of 10^-scale, with
+    // the special values of core/decimal.h.
+    virtual int decimalScale() const { return -1; }
+    virtual qint64 asUnits(int) const { return 0; }
+    // Null-aware value for small, non-hot uses (editing, tests): a numeric
+    // as a wt::Decimal, an infinite date as a wt::InfiniteDate.
     QVariant value(int row) const;
 
     // Text columns: the dictionary id of a row's text (0 for NULL) and the
@@ -50,8 +56,16 @@ class Column {
     virtual std::uint32_t textId(int row) const;
     virtual std::uint32_t textIdCount() const;  // ids are 1..count-1
     virtual QString textOfId(std::uint32_t id) const;
-    // The stored UTF-8 of a text by id, valid until the column changes.
+    // The stored UTF-8 of a text by id, valid until the column changes; all
+    // of them in one buffer (text i: bytes[offsets[i], offsets[i + 1])).
     virtual std::string_view utf8OfId(std::uint32_t id) const;
+    virtual std::pair<const char*, const std::uint32_t*> utf8Texts() const { return {}; }
+    // The text ids of rows first .. first + count - 1.
+    virtual void readTextIds(int first, int count, std::uint32_t* ids) const;
+    // Rows first .. first + count - 1 as whole numbers, as a grid orders
+    // them: units of exact numbers, Julian days, msecs since the epoch, 0
+    // or 1, integers; nulls[i] set for a NULL.
+    virtual void readWholes(int first, int count, qint64* values, std::uint8_t* nulls) const;
 
     // Storage side, for Table and the query layer. A raw value is the server's
     // text form of the result column's type, as libpq delivers it.
@@ -83,8 +97,9 @@ class Column {
 };
 
 // An empty column of the storage that a kind takes; the column's kind is the
-// result column's kind.
-std::unique_ptr<Column> makeColumn(QString name, FieldKind kind);
+// result column's kind. A decimal scale of 0 or more makes a column of exact
+// numbers (a numeric, whose scale grows as its values need).
+std::unique_ptr<Column> makeColumn(QString name, FieldKind kind, int decimalScale = -1);
 
 class Table {
   public:

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 
 namespace pg {
 
@@ -16,14 +18,16 @@ std::uint32_t TextDictionary::intern(std::string_view text) {
         [&](std::uint32_t known) { return known != 0 && this->text(known) == text; },
         [&](std::uint32_t known) { return hasher(this->text(known)); });
     if (id == newId) {
+        if (arena_.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("a column's texts exceed 4 GB");
         arena_.insert(arena_.end(), text.begin(), text.end());
-        offsets_.push_back(arena_.size());
+        offsets_.push_back(std::uint32_t(arena_.size()));
     }
     return id;
 }
 
 std::size_t TextDictionary::memoryBytes() const {
-    return arena_.capacity() + offsets_.capacity() * sizeof(std::size_t) + index_.memoryBytes();
+    return arena_.capacity() + offsets_.capacity() * sizeof(std::uint32_t) + index_.memoryBytes();
 }
 
 void TextDictionary::squeeze() {

@@ -18,13 +18,17 @@ class TextDictionary {
         return {arena_.data() + offsets_[id], offsets_[id + 1] - offsets_[id]};
     }
     std::uint32_t idCount() const { return std::uint32_t(offsets_.size() - 1); }
+    const char* bytes() const { return arena_.data(); }
+    const std::uint32_t* offsets() const { return offsets_.data(); }
     std::size_t memoryBytes() const;
     // Drops the look-up index (rebuilt on the next intern) and spare capacity.
     void squeeze();
 
   private:
     std::vector<char> arena_;
-    std::vector<std::size_t> offsets_;  // text of id i: [offsets_[i], offsets_[i + 1])
+    // Text of id i: [offsets_[i], offsets_[i + 1]); four bytes a text, as a
+    // column's texts stay far below 4 GB.
+    std::vector<std::uint32_t> offsets_;
     IdIndex index_;
 };
 

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/decimal.h"
+#include "core/infinitedate.h"
+#include "grid/format.h"
 #include "grid/gridmodel.h"
 #include "grid/style.h"
 #include "xlsx/paths.h"
@@ -51,9 +54,9 @@ double fontPoints(const QFont& font) {
     return qRound(font.pixelSize() * 72.0 / 96.0);
 }
 
-CellLook cellLook(const grid::Look& look, const QString& numberFormat = {}) {
-    return CellLook{look.background,       look.text,        look.font.family(),
-                    fontPoints(look.font), look.font.bold(), numberFormat};
+CellLook cellLook(const grid::Look& look, const QString& numberFormat, bool alignRight) {
+    return CellLook{look.background,  look.text,    look.font.family(), fontPoints(look.font),
+                    look.font.bold(), numberFormat, alignRight};
 }
 
 // The rows of the sheet: the header, the listed rows, the footer.
@@ -72,6 +75,7 @@ class SheetWriter {
           group_(format(StyleElement::Group)),
           footer_(format(StyleElement::Footer)),
           sum_(format(StyleElement::Footer, sumFormat)),
+          sumText_(format(StyleElement::Footer, QStringLiteral("@"), true)),
           footerSummed_(summedSheetColumns(model.footerSumItems())),
           groupSummed_(summedSheetColumns(model.groupSumItems())) {}
 
@@ -105,8 +109,9 @@ class SheetWriter {
         return grid::compose(&sheet_, element, gridFont_);
     }
 
-    CellFormat format(StyleElement element, const QString& numberFormat = {}) {
-        return book_.format(cellLook(look(element), numberFormat));
+    CellFormat format(StyleElement element, const QString& numberFormat = {},
+                      bool alignRight = false) {
+        return book_.format(cellLook(look(element), numberFormat, alignRight));
     }
 
     void writeColumnWidths() {
@@ -159,7 +164,7 @@ class SheetWriter {
             case RowKind::GroupFooter:
                 return writeSums(sheetRow, {openGroups_[size_t(row.level)] + 1, sheetRow - 1},
                                  groupSummed_,
-                                 [&](int column) { return model_.groupSum(listed, column); });
+                                 [&](int column) { return model_.groupTotal(listed, column); });
         }
     }
 
@@ -176,13 +181,28 @@ class SheetWriter {
         std::vector<CellFormat>& formats = dataFormats_[size_t(element)];
         if (formats.empty()) {
             for (int column : columns_) {
-                formats.push_back(format(element, numberFormatFor(model_.columnType(column))));
+                const FieldType type = model_.columnType(column);
+                formats.push_back(format(element, numberFormatFor(type),
+                                         grid::alignmentOf(type) & Qt::AlignRight));
             }
         }
         return formats;
     }
 
+    // A spreadsheet keeps 15 digits of a number and no date before 1900:
+    // a value it cannot hold is written as the text the grid shows, which
+    // says it exactly ("9999999999999999.99", "NaN", "infinity", "24.11.4714 BC").
     void writeValue(int sheetRow, int sheetColumn, const QVariant& value, CellFormat cell) {
+        if (value.typeId() == qMetaTypeId<wt::Decimal>()) {
+            const wt::Decimal decimal = value.value<wt::Decimal>();
+            if (decimal.fitsSpreadsheet())
+                return book_.writeNumber(sheetRow, sheetColumn, decimal.toDouble(), cell);
+            numbersAsText_[size_t(sheetColumn)] = true;
+            return book_.writeText(sheetRow, sheetColumn, decimal.toString(), cell);
+        }
+        if (value.typeId() == qMetaTypeId<wt::InfiniteDate>())
+            return book_.writeText(sheetRow, sheetColumn,
+                                   value.value<wt::InfiniteDate>().toString(), cell);
         switch (value.typeId()) {
             case QMetaType::Double:
                 return book_.writeNumber(sheetRow, sheetColumn, value.toDouble(), cell);
@@ -210,7 +230,7 @@ class SheetWriter {
     void writeFooter(int sheetRow) {
         book_.startRow(sheetRow, 0);
         writeSums(sheetRow, {1, sheetRow - 1}, footerSummed_,
-                  [&](int column) { return model_.footerSum(column); });
+                  [&](int column) { return model_.footerTotal(column); });
     }
 
     bool isAddedUp(int sheetColumn) const {
@@ -225,24 +245,39 @@ class SheetWriter {
     // the sheet (grouped, or not a grid column) has no cells to add up and
     // keeps the grid's number; where other sums add up its column, it must
     // not be counted by them, as their nested sums are not.
+    // A sum the spreadsheet cannot hold exactly (more than 15 digits, NaN,
+    // an infinity) is its text as the grid shows it, and one over a column
+    // with a number written as text is its value: a formula would add up
+    // to another number.
     template <typename SumOf>
     void writeSums(int sheetRow, SheetRange rows, const std::vector<int>& summed, SumOf sumOf) {
         for (int i = 0; i < int(columns_.size()); ++i) {
-            const std::optional<double> value = sumOf(columns_[i]);
+            const std::optional<grid::Total> total = sumOf(columns_[i]);
             const int from = summed[size_t(i)];
-            if (!value) {
+            if (!total) {
                 book_.writeBlank(sheetRow, i, footer_);
-            } else if (!std::isfinite(*value)) {
-                book_.writeNumber(sheetRow, i, *value, sum_);
-            } else if (from >= 0 && rows.first <= rows.last) {
-                book_.writeFormula(sheetRow, i, subtotalFormula(from, rows.first, rows.last),
-                                   *value, sum_);
+                continue;
+            }
+            const double value = total->approximate;
+            if (!holdsExactly(*total)) {
+                book_.writeText(sheetRow, i, grid::formatSum(*total, model_.locale()), sumText_);
+            } else if (from >= 0 && rows.first <= rows.last && !numbersAsText_[size_t(from)]) {
+                book_.writeFormula(sheetRow, i, subtotalFormula(from, rows.first, rows.last), value,
+                                   sum_);
             } else if (isAddedUp(i)) {
-                book_.writeFormula(sheetRow, i, numberLeftOutBySubtotals(*value, i), *value, sum_);
+                book_.writeFormula(sheetRow, i, numberLeftOutBySubtotals(value, i), value, sum_);
             } else {
-                book_.writeNumber(sheetRow, i, *value, sum_);
+                book_.writeNumber(sheetRow, i, value, sum_);
             }
         }
+    }
+
+    static bool holdsExactly(const grid::Total& total) {
+        if (total.kind != grid::Total::Kind::Number) return false;
+        if (!total.exact) return true;
+        const __int128 cents = wt::roundUnits(total.units, total.scale, 2);
+        const __int128 limit = wt::powerOfTen(15);
+        return cents < limit && cents > -limit;
     }
 
     grid::GridModel& model_;
@@ -254,9 +289,12 @@ class SheetWriter {
     const CellFormat group_;
     const CellFormat footer_;
     const CellFormat sum_;
+    const CellFormat sumText_;  // a sum written as its text, at the right as numbers are
     const std::vector<int> footerSummed_;
     const std::vector<int> groupSummed_;
     std::vector<int> openGroups_;  // the sheet row of the open group at each level
+    // Sheet columns with a number too long for a cell, written as its text.
+    std::vector<bool> numbersAsText_ = std::vector<bool>(columns_.size(), false);
     std::array<std::vector<CellFormat>, grid::styleElementCount> dataFormats_;
 };
 

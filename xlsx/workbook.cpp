@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/errors.h"
+#include "grid/format.h"
 #include "xlsx/replacingfile.h"
 #include "xlsx/wholeness.h"
 
@@ -44,6 +45,7 @@ void applyLook(lxw_format* format, const CellLook& look) {
     if (!look.numberFormat.isEmpty()) {
         format_set_num_format(format, look.numberFormat.toUtf8().constData());
     }
+    if (look.alignRight) format_set_align(format, LXW_ALIGN_RIGHT);
 }
 
 // "&" starts a code in a page header; a literal one is doubled.
@@ -96,7 +98,8 @@ QString CellLook::key() const {
                        fontName,
                        QString::number(fontPoints),
                        bold ? QStringLiteral("b") : QString(),
-                       numberFormat}
+                       numberFormat,
+                       alignRight ? QStringLiteral("r") : QString()}
         .join(u'|');
 }
 
@@ -185,18 +188,23 @@ void Workbook::writeNumber(int row, int column, double value, CellFormat format)
 // Straight from the calendar day: a QDateTime in local time would look the
 // time zone up again for every cell, a fifth of a large export's time.
 void Workbook::writeDate(int row, int column, const QDate& date, CellFormat format) {
-    writeMoment(row, column, date, QTime(0, 0), QStringLiteral("dd.MM.yyyy"), format);
+    writeMoment(row, column, date, QTime(0, 0), QString(), format);
 }
 
 void Workbook::writeDateTime(int row, int column, const QDateTime& moment, CellFormat format) {
-    writeMoment(row, column, moment.date(), moment.time(), QStringLiteral("dd.MM.yyyy HH:mm:ss"),
-                format);
+    writeMoment(row, column, moment.date(), moment.time(), QStringLiteral(" HH:mm:ss"), format);
 }
 
+// Outside the calendar, the text in the cells' own form (with " BC" after
+// a year before Christ, as the grid shows it).
 void Workbook::writeMoment(int row, int column, const QDate& date, const QTime& time,
-                           const QString& textForm, CellFormat format) {
+                           const QString& timeForm, CellFormat format) {
     if (!inSpreadsheetCalendar(date)) {
-        writeText(row, column, QDateTime(date, time).toString(textForm), format);
+        const QLocale c = QLocale::c();
+        writeText(
+            row, column,
+            grid::formatDate(date, QStringLiteral("dd.MM.yyyy"), c) + c.toString(time, timeForm),
+            format);
         return;
     }
     lxw_datetime value = libraryDateTime(date, time);

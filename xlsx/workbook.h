@@ -31,7 +31,8 @@ struct CellLook {
     QString fontName{};
     double fontPoints = 0;
     bool bold = false;
-    QString numberFormat{};  // empty: General
+    QString numberFormat{};   // empty: General
+    bool alignRight = false;  // numbers stand at the right also when written as text
 
     QString key() const;
 };
@@ -93,7 +94,8 @@ class Workbook {
     void writeText(int row, int column, const QString& text, CellFormat format);
     // NaN and the infinities, which a cell cannot hold, are written as text.
     void writeNumber(int row, int column, double value, CellFormat format);
-    // Dates outside the spreadsheet's calendar (before 1900) are written as text.
+    // Dates outside the spreadsheet's calendar (before 1900, after 9999) are
+    // written as text.
     void writeDate(int row, int column, const QDate& date, CellFormat format);
     void writeDateTime(int row, int column, const QDateTime& moment, CellFormat format);
     void writeBoolean(int row, int column, bool value, CellFormat format);
@@ -108,7 +110,7 @@ class Workbook {
 
   private:
     void writeMoment(int row, int column, const QDate& date, const QTime& time,
-                     const QString& textForm, CellFormat format);
+                     const QString& timeForm, CellFormat format);
     void failOnStreamedRowError() const;
     void check(int result, int row, int column) const;
 

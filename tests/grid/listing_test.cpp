@@ -57,7 +57,8 @@ TEST(Sorting, PutsNullsFirstAscending) {
     }
 }
 
-// The first ordering of many distinct texts says how far it is; until it
+// The first ordering of many distinct texts by ICU's keys (names with
+// diacritics: ASCII ones take the cheap keys) says how far it is; until it
 // ends, whatever a repaint reads is the listing as it was.
 TEST(Grouping, TheFirstOrderingOfManyTextsReportsAndLeavesTheListingAsItWas) {
     struct Listener : grid::StepProgress {
@@ -75,7 +76,7 @@ TEST(Grouping, TheFirstOrderingOfManyTextsReportsAndLeavesTheListingAsItWas) {
     std::vector<std::vector<QVariant>> rows;
     for (int i = 0; i < 40000; ++i)
         rows.push_back(
-            {QStringLiteral("P%1").arg(i), day(2024, 1, 1), 1.0, 1, i % 2 ? "EUR" : "LEI", true});
+            {QStringLiteral("Ș%1").arg(i), day(2024, 1, 1), 1.0, 1, i % 2 ? "EUR" : "LEI", true});
     DocumentGrid grid(rows);
     grid.model->setGrouping({Currency});
     Listener listener(*grid.model);

@@ -7,7 +7,9 @@
 #include <random>
 #include <sstream>
 
+#include "core/decimal.h"
 #include "core/errors.h"
+#include "core/infinitedate.h"
 #include "core/number.h"
 #include "fixtures.h"
 #include "grid/filter.h"
@@ -32,6 +34,40 @@ constexpr int pageRows = 5;
 // often; texts that differ only in case, patterns' characters in the data,
 // NULLs everywhere.
 
+// Amounts in cents, with the limits of numeric(18,2) and the special values
+// among them; a source of doubles reads the others as the doubles nearest.
+QVariant randomAmount(std::mt19937_64& random) {
+    using namespace wt::units;
+    static const qint64 units[] = {50,
+                                   1000,
+                                   1250,
+                                   9999,
+                                   123456,
+                                   -300,
+                                   1,
+                                   kNaN,
+                                   kInfinity,
+                                   kMinusInfinity,
+                                   999999999999999999,
+                                   -999999999999999999,
+                                   -999999999999999398};
+    const qint64 chosen =
+        random() % 2 == 0 ? units[random() % std::size(units)] : qint64(random() % 200001) - 100000;
+    return QVariant::fromValue(wt::Decimal(chosen, 2));
+}
+
+// Days around the year's start, the infinities and one before Christ.
+QVariant randomDay(std::mt19937_64& random) {
+    switch (random() % 10) {
+        case 0:
+            return QVariant::fromValue(wt::InfiniteDate{random() % 2 == 0});
+        case 1:
+            return QDate(-4714, 11, 24);
+        default:
+            return QDate(2024, 1, 1).addDays(qint64(random() % 5));
+    }
+}
+
 QVariant randomValue(int column, std::mt19937_64& random) {
     if (random() % 8 == 0) return {};
     static const QString partners[] = {"Alfa SRL", "alfa srl",  "ALFA SRL",   "Beta SA",
@@ -39,15 +75,13 @@ QVariant randomValue(int column, std::mt19937_64& random) {
                                        "",         "Zeta",      "O'Brien",    "\u212Aelvin SA",
                                        "kelvin sa"};
     static const QString currencies[] = {"EUR", "LEI", "USD", "eur"};
-    static const double values[] = {0.5, 10, 12.5, 99.99, 1234.56, -3, 0.01};
     switch (Column(column)) {
         case gridtest::Partner:
             return partners[random() % std::size(partners)];
         case gridtest::DocDate:
-            return QDate(2024, 1, 1).addDays(qint64(random() % 5));
+            return randomDay(random);
         case gridtest::Value:
-            if (random() % 2 == 0) return values[random() % std::size(values)];
-            return double(qint64(random() % 200001) - 100000) / 100.0;
+            return randomAmount(random);
         case gridtest::Days:
             return qint64(random() % 5);
         case gridtest::Currency:
@@ -78,9 +112,18 @@ std::vector<std::vector<QVariant>> randomRows(std::uint64_t seed) {
 class DriverSource : public grid::MemorySource {
   public:
     enum class Announce { StateFirst, RowsOnly, Nothing };
-    DriverSource(bool dictionary)
-        : MemorySource(gridtest::documentColumns()), dictionary_(dictionary) {
+    // Exact: the amounts as numeric(18,2) holds them; otherwise as doubles.
+    DriverSource(bool dictionary, bool exact)
+        : MemorySource(columns(exact)), dictionary_(dictionary), exact_(exact) {
         setReadOnly(false);
+    }
+    void addRow(std::vector<QVariant> values) {
+        if (!exact_) values[gridtest::Value] = doubleOf(values[gridtest::Value]);
+        MemorySource::addRow(values);
+    }
+    void setValue(int column, const QVariant& value) override {
+        MemorySource::setValue(column,
+                               column == gridtest::Value && !exact_ ? doubleOf(value) : value);
     }
     bool hasTextIds(int column) const override {
         return dictionary_ && MemorySource::hasTextIds(column);
@@ -93,7 +136,21 @@ class DriverSource : public grid::MemorySource {
     }
 
   private:
+    static std::vector<grid::MemoryColumn> columns(bool exact) {
+        std::vector<grid::MemoryColumn> columns = gridtest::documentColumns();
+        if (exact) columns[gridtest::Value].scale = 2;
+        return columns;
+    }
+    // NaN equals no double, and a double sums the limits to other cents
+    // than the reference's long double: both are left to exact sources.
+    static QVariant doubleOf(const QVariant& amount) {
+        if (amount.isNull()) return amount;
+        const double value = amount.value<wt::Decimal>().toDouble();
+        return std::isnan(value) || std::fabs(value) > 1e12 ? QVariant() : QVariant(value);
+    }
+
     bool dictionary_;
+    bool exact_;
 };
 
 // ---------------------------------------------------------------------------
@@ -105,6 +162,13 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 
 bool samePath(const std::vector<QVariant>& a, const std::vector<QVariant>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameValue);
+}
+
+// A date's day number, the infinities at the ends.
+qint64 dayOf(const QVariant& value) {
+    if (value.typeId() == qMetaTypeId<wt::InfiniteDate>())
+        return value.value<wt::InfiniteDate>().day();
+    return value.toDate().toJulianDay();
 }
 
 struct RecordRef {
@@ -192,9 +256,11 @@ class Reference {
                 return collated != 0 ? order(collated, 0) : order(a.toString(), b.toString());
             }
             case FieldType::Float:
+                if (a.typeId() == qMetaTypeId<wt::Decimal>())
+                    return order(a.value<wt::Decimal>(), b.value<wt::Decimal>());
                 return order(a.toDouble(), b.toDouble());
             case FieldType::Date:
-                return order(a.toDate().toJulianDay(), b.toDate().toJulianDay());
+                return order(dayOf(a), dayOf(b));
             case FieldType::Boolean:
                 return order(a.toBool(), b.toBool());
             default:
@@ -211,16 +277,22 @@ class Reference {
         switch (type(column)) {
             case FieldType::Text:
                 return gridtest::plainTextMatch(wanted.toString(), cell.toString());
-            case FieldType::Integer:
-            case FieldType::Float: {
+            case FieldType::Float:
+                if (cell.typeId() == qMetaTypeId<wt::Decimal>()) {
+                    const auto number = typed ? grid::readDecimal(wanted.toString(), locale_)
+                                              : grid::readDecimal(wanted.toString(), QLocale::c());
+                    return number && cell.value<wt::Decimal>() == *number;
+                }
+                [[fallthrough]];
+            case FieldType::Integer: {
                 const auto number = typed ? wt::tryReadFloat(wanted.toString(), locale_)
                                           : std::optional(wanted.toDouble());
                 return number && cell.toDouble() == *number;
             }
             case FieldType::Date: {
-                const auto date = typed ? grid::readDate(wanted.toString(), locale_)
-                                        : std::optional(wanted.toDate());
-                return date && cell.toDate() == *date;
+                const auto day = typed ? grid::readDay(wanted.toString(), locale_)
+                                       : std::optional(dayOf(wanted));
+                return day && dayOf(cell) == *day;
             }
             case FieldType::Boolean: {
                 if (!typed) return cell.toBool() == wanted.toBool();
@@ -504,16 +576,43 @@ std::vector<std::string> modelView(const grid::GridModel& model) {
     return lines;
 }
 
+// Exact amounts add in units, with NaN and the infinities as the server
+// has them; doubles and whole numbers add as long doubles.
 QString sumText(const Reference& ref, int begin, int end, int column) {
     long double sum = 0;
-    bool any = false;
+    __int128 units = 0;
+    bool any = false, exact = false, nan = false, infinity = false, minusInfinity = false;
     for (int i = begin; i < end; ++i) {
         const QVariant cell = ref.value(ref.records[size_t(i)], column);
         if (cell.isNull()) continue;
-        sum += cell.toDouble();
         any = true;
+        if (cell.typeId() != qMetaTypeId<wt::Decimal>()) {
+            sum += cell.toDouble();
+            continue;
+        }
+        exact = true;
+        const wt::Decimal amount = cell.value<wt::Decimal>();
+        nan |= amount.isNaN();
+        infinity |= amount.units() == wt::units::kInfinity;
+        minusInfinity |= amount.units() == wt::units::kMinusInfinity;
+        if (amount.isFinite()) units += amount.units();
     }
-    return any ? grid::formatSum(double(sum), ref.locale()) : QString();
+    if (!any) return {};
+    if (!exact) return grid::formatSum(double(sum), ref.locale());
+    if (nan || (infinity && minusInfinity)) return "NaN";
+    if (infinity || minusInfinity) return infinity ? "Infinity" : "-Infinity";
+    // Units of 10^-2: two decimals as they are, with groups of three.
+    const bool negative = units < 0;
+    std::string digits;
+    for (__int128 rest = negative ? -units : units; digits.size() < 3 || rest != 0; rest /= 10)
+        digits.insert(digits.begin(), char('0' + int(rest % 10)));
+    std::string whole = digits.substr(0, digits.size() - 2), grouped;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ',';
+        grouped += whole[i];
+    }
+    return QString::fromStdString((negative ? "-" : "") + grouped + "." +
+                                  digits.substr(digits.size() - 2));
 }
 
 std::vector<std::string> referenceView(const Reference& ref) {
@@ -637,8 +736,10 @@ QVariant filterChoice(int column, std::uint32_t choice, const Reference& ref) {
                                      "_rger%", "gamma_1",   "%'%",     "50%",   "",
                                      "kel%",   "KELVIN SA", QVariant()};
     static const QVariant currencies[] = {"eur", "EUR", "%u%", "", QVariant()};
-    static const QVariant numbers[] = {"12.5", "1,234.56", "-3",       "0.01", "99.99",
-                                       "abc",  "",         QVariant(), 10.0};
+    static const QVariant numbers[] = {
+        "12.5", "1,234.56",         "-3", "0.01", "99.99",     "abc",
+        "",     QVariant(),         10.0, "NaN",  "-infinity", "9999999999999999.99",
+        "1e16", "10000000000000000"};
     static const QVariant days[] = {"3", "0", "x", "", QVariant(), qint64(1)};
     static const QVariant yesNo[] = {true, false, "True", "false", "no", "", QVariant()};
     switch (Column(column)) {
@@ -653,10 +754,13 @@ QVariant filterChoice(int column, std::uint32_t choice, const Reference& ref) {
         case gridtest::Paid:
             return yesNo[choice % std::size(yesNo)];
         case gridtest::DocDate: {
-            const QDate date = QDate(2024, 1, 1).addDays(choice % 6);
-            if (choice % 4 == 0) return date;
-            if (choice % 4 == 1) return grid::formatValue(FieldType::Date, date, ref.locale());
-            return choice % 4 == 2 ? QVariant("31/31/2024") : QVariant("");
+            const QDate date =
+                choice % 7 == 6 ? QDate(-4714, 11, 24) : QDate(2024, 1, 1).addDays(choice % 6);
+            if (choice % 6 == 0) return date;
+            if (choice % 6 == 1) return grid::formatValue(FieldType::Date, date, ref.locale());
+            if (choice % 6 == 2) return "Infinity";
+            if (choice % 6 == 3) return QVariant::fromValue(wt::InfiniteDate{false});
+            return choice % 6 == 4 ? QVariant("31/31/2024") : QVariant("");
         }
     }
     return {};
@@ -664,7 +768,8 @@ QVariant filterChoice(int column, std::uint32_t choice, const Reference& ref) {
 
 class Driver {
   public:
-    explicit Driver(std::uint64_t seed) : source_(seed % 2 == 0), model_(source_), ref_(source_) {
+    explicit Driver(std::uint64_t seed)
+        : source_(seed % 2 == 0, seed / 2 % 2 == 0), model_(source_), ref_(source_) {
         for (const auto& row : randomRows(seed)) source_.addRow(row);
         model_.setLocale(gridtest::usLocale());
         model_.setColumns(gridtest::documentGridColumns());

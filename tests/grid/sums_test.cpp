@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/infinitedate.h"
 #include "fixtures.h"
 #include "grid/format.h"
 
@@ -31,13 +32,83 @@ TEST(FormatSum, ShowsGroupedDigitsAndTwoDecimals) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(grid::formatSum(c.value, c.locale).toStdString(), c.expected) << c.value;
+    EXPECT_EQ(grid::formatSum(std::nan(""), us), "NaN");
 }
 
 TEST(Sum, StaysExactWhereNaiveAdditionLosesCents) {
     grid::Sum sum;
-    for (double value : {1e15, 0.01, -1e15}) sum.add(value);
-    EXPECT_DOUBLE_EQ(*sum.value(), 0.01);
-    EXPECT_FALSE(grid::Sum().value().has_value());
+    for (double value : {1e15, 0.01, -1e15}) sum.addFloat(value);
+    EXPECT_DOUBLE_EQ(sum.total(false, 0)->approximate, 0.01);
+    EXPECT_FALSE(grid::Sum().total(false, 0).has_value());
+    EXPECT_FALSE(grid::Sum().total(true, 2).has_value());
+}
+
+// Values show exactly, never in exponent form, and dates before Christ and
+// the infinite ones as PostgreSQL names them.
+TEST(FormatValue, ShowsEveryValueAsTheDatabaseHoldsIt) {
+    using grid::FieldType;
+    const QLocale us = usLocale();
+    const QLocale romanian(QLocale::Romanian, QLocale::Romania);
+    const struct {
+        FieldType type;
+        QVariant value;
+        QLocale locale;
+        const char* shown;
+    } cases[] = {
+        {FieldType::Float, QVariant::fromValue(wt::Decimal(999999999999999999, 2)), us,
+         "9999999999999999.99"},
+        {FieldType::Float, QVariant::fromValue(wt::Decimal(-150, 2)), romanian, "-1,5"},
+        {FieldType::Float, QVariant::fromValue(wt::Decimal(wt::units::kNaN, 2)), us, "NaN"},
+        {FieldType::Float, 1e16, us, "10000000000000000"},
+        {FieldType::Float, 0.1, us, "0.1"},
+        {FieldType::Float, -0.0, us, "0"},
+        {FieldType::Float, 1e-7, us, "0.0000001"},
+        {FieldType::Float, std::nan(""), us, "NaN"},
+        {FieldType::Float, -HUGE_VAL, us, "-Infinity"},
+        {FieldType::Date, QDate(-4714, 11, 24), us, "11/24/4714 BC"},
+        {FieldType::Date, QDate(-1, 2, 29), us, "2/29/1 BC"},  // 1 BC was a leap year
+        {FieldType::Date, QDate(2024, 6, 1), us, "6/1/2024"},
+        {FieldType::Date, QVariant::fromValue(wt::InfiniteDate{true}), us, "infinity"},
+        {FieldType::Date, QVariant::fromValue(wt::InfiniteDate{false}), us, "-infinity"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(grid::formatValue(c.type, c.value, c.locale).toStdString(), c.shown) << c.shown;
+    EXPECT_EQ(grid::readDay("11/24/4714 BC", us), QDate(-4714, 11, 24).toJulianDay());
+    EXPECT_EQ(grid::readDay(" INFINITY ", us), wt::days::kInfinity);
+    EXPECT_EQ(grid::readDecimal("9999999999999999.99", us), wt::Decimal(999999999999999999, 2));
+    EXPECT_EQ(grid::readDecimal("1,5", romanian), wt::Decimal(15, 1));
+}
+
+// Units of exact columns add in 128 bits and show to the cent, rounded half
+// away from zero; NaN and the infinities say what they make of the sum.
+TEST(Sum, OfExactUnitsShowsWhatTheyComeTo) {
+    using namespace wt::units;
+    constexpr qint64 largest = 999999999999999999;  // 9999999999999999.99
+    const struct {
+        std::vector<qint64> units;
+        int scale;
+        const char* expected;
+    } cases[] = {
+        {{largest, largest}, 2, "19,999,999,999,999,999.98"},
+        {{largest, -largest, 1}, 2, "0.01"},
+        {{300, 301}, 2, "6.01"},
+        {std::vector<qint64>(1000, largest), 2, "9,999,999,999,999,999,990.00"},
+        {{5}, 3, "0.01"},
+        {{-5}, 3, "-0.01"},
+        {{49}, 4, "0.00"},
+        {{-49}, 4, "0.00"},
+        {{1234567}, 0, "1,234,567.00"},
+        {{100, kNaN, 200}, 2, "NaN"},
+        {{kInfinity, 1}, 2, "Infinity"},
+        {{kMinusInfinity, largest}, 2, "-Infinity"},
+        {{kInfinity, kMinusInfinity}, 2, "NaN"},
+    };
+    for (const auto& c : cases) {
+        grid::Sum sum;
+        for (qint64 units : c.units) sum.addUnits(units);
+        EXPECT_EQ(grid::formatSum(*sum.total(true, c.scale), usLocale()).toStdString(), c.expected)
+            << c.units.front() << " ... (" << c.units.size() << " values)";
+    }
 }
 
 // Two partners in two currencies, one value missing.

@@ -96,4 +96,35 @@ TEST(TextMatch, AgreesWithThePlainRuleOnRandomTexts) {
     }
 }
 
+// The whole column at once: one search of the folded texts in their buffer,
+// each value's anchors and runs against every text, as the plain rule says
+// text by text; many texts, so that runs cross what would be text borders.
+TEST(TextMatch, AColumnJudgedInOneSearchAgreesWithThePlainRule) {
+    const QStringList characters = {"a", "A", "b", "é", "\u212A", "k", "1", "%", "_"};
+    std::mt19937 random(31);
+    const auto randomText = [&](int longest) {
+        QString text;
+        for (int i = int(random() % unsigned(longest + 1)); i > 0; --i)
+            text += characters[qsizetype(random() % unsigned(characters.size()))];
+        return text;
+    };
+    for (int round = 0; round < 300; ++round) {
+        QStringList texts;
+        grid::FoldedTexts folded;
+        for (int i = 0; i < 40; ++i) {
+            texts << randomText(4);
+            folded.bytes += '\0';
+            folded.starts.push_back(folded.bytes.size());
+            grid::appendFoldedUtf8(texts.last().toStdString(), folded.bytes);
+        }
+        folded.bytes += '\0';
+        folded.starts.push_back(folded.bytes.size());
+        const QString value = randomText(4);
+        const std::vector<std::uint8_t> verdicts = grid::TextCondition(value).judge(folded);
+        for (int i = 0; i < texts.size(); ++i)
+            ASSERT_EQ(verdicts[size_t(i)] != 0, gridtest::plainTextMatch(value, texts[i]))
+                << value.toStdString() << " on " << texts[i].toStdString();
+    }
+}
+
 }  // namespace

@@ -1,3 +1,4 @@
+#include "core/decimal.h"
 #include "pgtest.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST_F(QueryTest, WithoutDeclarationsEveryColumnIsAvailable) {
     const std::pair<const char*, QVariant> values[] = {
         {"name", QString::fromUtf8("Ștefan")},
         {"code", QStringLiteral("EU ")},
-        {"amount", 0.1},
+        {"amount", QVariant::fromValue(wt::Decimal(10, 2))},  // a numeric(18,2): exactly
         {"ratio", 0.2},
         {"small", 0.3},
         {"big", qint64(5000000000)},

@@ -1,13 +1,16 @@
 #include "pg/table.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include "pg/db_error.h"
+#include "pg/fetch.h"
 
 namespace {
 
@@ -30,7 +33,8 @@ TEST(TextColumn, StoresEachDistinctTextOnce) {
     EXPECT_TRUE(column->isNull(30000));
     EXPECT_FALSE(column->isNull(2));
     EXPECT_EQ(column->asText(1), "Lei");
-    // One byte per row for a column of few texts.
+    // One byte per row for a column of few texts, once the fetch has ended.
+    column->squeeze();
     EXPECT_LT(column->memoryBytes(), 30000u * 2);
 }
 
@@ -168,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ValueColumn, RefusesTextThatIsNotItsKind) {
     const std::pair<FieldKind, const char*> cases[] = {
-        {FieldKind::Date, "infinity"}, {FieldKind::Date, "2024-13-01"},
+        {FieldKind::Date, "infinite"}, {FieldKind::Date, "2024-13-01"},
         {FieldKind::Integer, "12x"},   {FieldKind::Integer, "99999999999"},
         {FieldKind::Float, "1,5"},     {FieldKind::DateTime, "2024-01-01"},
         {FieldKind::Boolean, "yes"},   {FieldKind::Time, "10:00"},
@@ -231,3 +235,53 @@ TEST(Table, EveryChangeAndEveryReplacementGivesANewGeneration) {
     table = pg::Table();
     changed("replaced by an empty table");
 }
+
+namespace {
+
+// A result of one row as single-row mode hands it over, made in memory.
+struct OneRow {
+    OneRow(const std::vector<std::pair<const char*, unsigned int>>& columns,
+           const std::vector<const char*>& values)
+        : result(PQmakeEmptyPGresult(nullptr, PGRES_SINGLE_TUPLE)) {
+        std::vector<PGresAttDesc> descriptions;
+        for (const auto& [name, type] : columns)
+            descriptions.push_back({const_cast<char*>(name), 0, 0, 0, type, -1, -1});
+        PQsetResultAttrs(result.get(), int(descriptions.size()), descriptions.data());
+        for (int field = 0; field < int(values.size()); ++field)
+            PQsetvalue(result.get(), 0, field, const_cast<char*>(values[size_t(field)]),
+                       int(std::strlen(values[size_t(field)])));
+    }
+    pg::Result result;
+};
+
+// A value that cannot be read ends the fetch naming its row and column, so
+// that it can be found; what the server holds otherwise is read whole.
+TEST(TableBuilder, AValueThatCannotBeReadIsNamedByItsRowAndColumn) {
+    constexpr unsigned int text = 25, date = 1082, numeric = 1700;
+    const std::vector<std::pair<const char*, unsigned int>> columns = {
+        {"nr_doc", text}, {"data_doc", date}, {"val_mon", numeric}};
+    const pg::FieldDefs none;
+    pg::TableBuilder builder("dsTest", none);
+    const std::vector<std::vector<const char*>> rows = {
+        {"A1", "infinity", "9999999999999999.99"},
+        {"A2", "4714-11-24 BC", "NaN"},
+        {"A3", "2024-13-45", "1"},
+    };
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const OneRow one(columns, rows[row]);
+        if (!builder.isBound()) builder.bind(one.result.get());
+        if (row + 1 < rows.size()) {
+            builder.appendRow(one.result.get());
+            continue;
+        }
+        try {
+            builder.appendRow(one.result.get());
+            ADD_FAILURE() << "the month 13 was read";
+        } catch (const pg::DbError& error) {
+            EXPECT_EQ(error.message(),
+                      "Cannot read row 3, column data_doc: '2024-13-45' is not a valid date value");
+        }
+    }
+}
+
+}  // namespace
