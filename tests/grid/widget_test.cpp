@@ -552,6 +552,36 @@ TEST(Sums, ACutSumShowsWholeOnHoverUntilItsColumnIsFitted) {
     EXPECT_TRUE(model.sort().empty()) << "a double click on the edge is no click on the header";
 }
 
+// New rows (a Search) bring new sums: a column widens to show its footer's
+// and its group footers' sums whole, and never narrows.
+TEST(Sums, NewRowsWidenTheColumnsTheirSumsWouldCut) {
+    Shown shown;
+    grid::GridModel& model = *shown.grid.model;
+    model.setGroupSums({{"val", Value}});
+    model.setGrouping({Partner});
+    model.expandAll();
+    const auto load = [&](const std::vector<std::vector<QVariant>>& rows) {
+        shown.grid.source->clear();
+        addDocuments(*shown.grid.source, rows);
+        shown.grid.source->reload();
+    };
+    const auto tipUnder = [&](int column) {
+        return tipAt(shown.widget->footer(), {shown.widget->headerRect(column).center().x(), 8});
+    };
+    load(largeAmounts());
+    EXPECT_EQ(tipUnder(Value), "") << "the footer's sum shows whole";
+    const int footerRow = listedGroupFooter(model);
+    EXPECT_EQ(tipAt(shown.widget->rowsArea(), shown.widget->cellRect(footerRow, Value).center()),
+              "")
+        << "a group footer's sum shows whole";
+    const int widened = model.columnDef(Value).width;
+    EXPECT_GT(widened, 90);
+    EXPECT_EQ(model.columnDef(Days).width, 60) << "a column without sums keeps its width";
+
+    load(fourDocuments());
+    EXPECT_EQ(model.columnDef(Value).width, widened) << "smaller sums narrow nothing";
+}
+
 // Fitted, a column is as wide as its widest content: the caption, a value or
 // a sum, whichever is widest.
 TEST(Header, DoubleClickOnTheRightEdgeFitsTheColumnToItsContent) {
