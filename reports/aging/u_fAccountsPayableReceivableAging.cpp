@@ -399,6 +399,7 @@ void TfAccountsPayableReceivableAging::FormClose() {
 // the rows coming all along, and Escape or Stop cancels the query, which then
 // fails like any other.
 void TfAccountsPayableReceivableAging::Button2Click() {
+    requireDates();
     requireReportingCurrency();
     const QString rate = EditExchange->text();
     requirePositiveRate(rate);
@@ -419,6 +420,17 @@ void TfAccountsPayableReceivableAging::Button2Click() {
     });
     wt::processPendingEvents();
     searchedParameters_ = parametersText();
+}
+
+// A date editor holding text that is no date would otherwise store no date;
+// the user finds the editor with its text selected, to mend it.
+void TfAccountsPayableReceivableAging::requireDates() const {
+    for (aging::DateEdit* editor : {cxDateEdit1, cxDateEdit2}) {
+        if (!editor->holdsNoDate()) continue;
+        editor->setFocus(Qt::OtherFocusReason);
+        editor->selectAll();
+        refuse(u"Data '%1' nu este valida !"_s.arg(editor->text()));
+    }
 }
 
 void TfAccountsPayableReceivableAging::requireReportingCurrency() const {

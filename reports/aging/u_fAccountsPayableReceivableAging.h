@@ -82,6 +82,7 @@ class TfAccountsPayableReceivableAging : public QWidget {
     void createResultGrid();
     void createWorkStatus();
     void placeWorkStatus();
+    void requireDates() const;
     void requireReportingCurrency() const;
     void requirePositiveRate(const QString& rate) const;
     void storeParameters(const QString& rate);
