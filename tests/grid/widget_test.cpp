@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <functional>
+#include <set>
 
 #include "core/errors.h"
 #include "fixtures.h"
@@ -399,47 +400,52 @@ TEST(Navigator, LastAndTheEndKeysGoToTheLastRecordOfGroupedRows) {
         }
 }
 
-// The navigator's shown buttons, left to right, after checking that they
-// lie side by side and leave the information panel its whole text.
-std::vector<NavigatorButton> shownButtonsBesideAWholePanel(const grid::Navigator& navigator) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    std::vector<NavigatorButton> shown;
-    int right = -1;
-    for (int i = 0; i < grid::navigatorButtonCount; ++i) {
-        const QToolButton* button = navigator.button(NavigatorButton(i));
-        if (!button->isVisible()) continue;
-        EXPECT_GT(button->x(), right) << button->toolTip().toStdString() << " overlaps";
-        right = button->geometry().right();
-        shown.push_back(NavigatorButton(i));
+// The rows the navigator's buttons and panel take, after checking that every
+// one shows whole, within the bar and apart from the others.
+int navigatorRows(const grid::Navigator& navigator) {
+    for (int round = 0; round < 2; ++round)  // the bar's new rows, then the grid's layout
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    std::vector<const QWidget*> parts{navigator.info()};
+    for (int i = 0; i < grid::navigatorButtonCount; ++i)
+        parts.push_back(navigator.button(NavigatorButton(i)));
+    std::set<int> tops;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string name = parts[i]->accessibleName().toStdString();
+        EXPECT_TRUE(parts[i]->isVisible()) << name << " is hidden";
+        EXPECT_TRUE(navigator.rect().contains(parts[i]->geometry())) << name << " sticks out";
+        for (size_t j = i + 1; j < parts.size(); ++j)
+            EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry()))
+                << name << " and " << parts[j]->accessibleName().toStdString() << " overlap";
+        tops.insert(parts[i]->y());
     }
-    const QRect info = navigator.info()->geometry();
-    EXPECT_GT(info.left(), right) << "the panel lies under a button";
-    EXPECT_GE(info.width(), navigator.info()->sizeHint().width()) << "the panel is cut";
-    EXPECT_LE(info.right(), navigator.rect().right());
-    return shown;
+    EXPECT_GE(navigator.info()->width(), navigator.info()->sizeHint().width()) << "cut panel";
+    return int(tops.size());
 }
 
-// As narrow as the currency picker's grid, the bar keeps the record movement
-// and gives way from the editing, bookmark and filter end; a longer panel
-// text takes the room of more buttons, a wide grid shows them all again.
-TEST(Navigator, ANarrowGridDropsButtonsRatherThanOverlapOrCutThePanel) {
-    using enum NavigatorButton;
+// However narrow the grid, every navigator button shows: a bar too narrow
+// for one row puts the panel beside the movement buttons and the other groups
+// on rows below; a longer panel text may take a row of its own.
+TEST(Navigator, EveryButtonShowsHoweverNarrowTheGrid) {
     Shown shown;
     const grid::Navigator& navigator = *shown.widget->navigator();
-    EXPECT_EQ(shownButtonsBesideAWholePanel(navigator).size(), size_t(grid::navigatorButtonCount));
-
-    shown.widget->resize(201, 300);
-    EXPECT_EQ(shownButtonsBesideAWholePanel(navigator),
-              (std::vector<NavigatorButton>{First, PriorPage, Prior, Next, NextPage, Last}));
-
-    navigator.info()->setText(QStringLiteral("1000000 of 1000000"));
-    const std::vector<NavigatorButton> few = shownButtonsBesideAWholePanel(navigator);
-    EXPECT_LT(few.size(), size_t(6));
-    EXPECT_TRUE(std::ranges::find(few, Prior) != few.end() &&
-                std::ranges::find(few, Next) != few.end());
-
-    shown.widget->resize(700, 300);
-    EXPECT_EQ(shownButtonsBesideAWholePanel(navigator).size(), size_t(grid::navigatorButtonCount));
+    struct Case {
+        int width;
+        QString info;
+        int rows;
+    };
+    const Case cases[] = {
+        {700, "1 of 4", 1},
+        {201, "1 of 4", 2},  // the currency picker's grid
+        {201, "1000000 of 1000000", 3},
+        {130, "1 of 4", 4},
+        {700, "1000000 of 1000000", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        shown.widget->resize(c.width, 300);
+        navigator.info()->setText(c.info);
+        EXPECT_EQ(navigatorRows(navigator), c.rows);
+    }
 }
 
 TEST(Navigator, DisablesTheDataChangingButtonsOnAReadOnlySource) {
