@@ -27,7 +27,7 @@ const QSize designedClient(220, 386);
 TfCurrency::TfCurrency(QWidget* parent)
     : QDialog(parent),
       dsMoneda(u"dsMoneda"_s, dmCon->conVek, aging::monedaText(), aging::monedaColumns(),
-               {true, u"moneda"_s}),
+               {true, u"moneda"_s, u"currency"_s}),
       dsouMoneda(dsMoneda, TableSource::Access::Editable),
       cxGrid1DBTableView1(dsouMoneda) {
     setObjectName(u"fCurrency"_s);

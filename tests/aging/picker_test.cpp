@@ -399,7 +399,7 @@ TEST_F(PickerTest, ACurrencyChangedByAnotherUserIsNotOverwritten) {
                 exec(c.otherUser);
                 fCurrency->Button1->click();
                 EXPECT_EQ(dialogs.errors,
-                          QStringList{u"dsMoneda: the row was changed or deleted by another "
+                          QStringList{u"The currency LEI was changed or deleted by another "
                                       "user; it was not saved."_s});
                 EXPECT_TRUE(fCurrency->isVisible());
                 EXPECT_EQ(fCurrency->dsMoneda.state(), pg::RowState::Browse) << "not stuck";
@@ -542,10 +542,17 @@ TEST_F(PickerTest, NewRowWithoutARequiredValueIsRefused) {
 TEST_F(PickerTest, FailingListIsShownAndThePickerOpensAllTheSame) {
     exec(u"drop table moneda cascade"_s);
     bool shown = false;
-    pick([&] { shown = fCurrency->isVisible(); }, QDialog::Accepted);
+    pick(
+        [&] {
+            shown = fCurrency->isVisible();
+            QTest::keyClick(rowsArea(), Qt::Key_Insert);
+        },
+        QDialog::Accepted);
     EXPECT_TRUE(shown);
-    ASSERT_EQ(dialogs.errors.size(), 2);  // at the show, and again when OK reads the code
+    // At the show, at the Insert, and again when OK reads the code.
+    ASSERT_EQ(dialogs.errors.size(), 3);
     EXPECT_TRUE(dialogs.errors[0].contains(u"moneda"_s)) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(dialogs.errors[1], u"The list was not read; nothing in it can be changed."_s);
     EXPECT_EQ(currencyField().text(), u"Lei"_s);
 }
 
