@@ -85,6 +85,7 @@ class TfAccountsPayableReceivableAging : public QWidget {
     void requireDates() const;
     void requireReportingCurrency() const;
     void requirePositiveRate(const QString& rate) const;
+    void requireRateTheReportHolds(const QString& rate) const;
     void storeParameters(const QString& rate);
     void saveParametersAlone(const QString& rate);
     void startEditingParameterRow();
