@@ -317,6 +317,54 @@ TEST(HeaderFilter, ALongListFindsValuesAsTheUserTypes) {
     EXPECT_EQ(popup->findField(), nullptr) << "two values need no finding";
 }
 
+// "(Select all)" checks every value the list shows, unchecks them all when
+// all were checked, and shows a partial state when some are; while the find
+// field keeps some values, it acts on those.
+TEST(HeaderFilter, SelectAllChecksOrUnchecksEveryShownValue) {
+    std::vector<QString> names;
+    for (int i = 0; i < 20; ++i)
+        names.push_back(QStringLiteral("Partner %1").arg(i, 2, 10, QChar('0')));
+    Shown shown(false, manyPartners(names));
+    grid::ValueFilterPopup* popup = openValueFilter(*shown.widget, Partner);
+    ASSERT_NE(popup, nullptr);
+    QCheckBox* all = popup->selectAllBox();
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->text(), "(Select all)");
+    const QPoint onTheBox(8, all->height() / 2);
+    const auto checkedCount = [&] {
+        int checked = 0;
+        for (int i = 0; i < popup->valueCount(); ++i) checked += popup->isChecked(i);
+        return checked;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Qt::CheckState state;
+        int checked;
+    };
+    const std::vector<Step> steps = {
+        {"opened without a filter", [] {}, Qt::Unchecked, 0},
+        {"one value checked", [&] { popup->setChecked(3, true); }, Qt::PartiallyChecked, 1},
+        {"a click checks them all", [&] { QTest::mouseClick(all, Qt::LeftButton, {}, onTheBox); },
+         Qt::Checked, 20},
+        {"a click unchecks them all", [&] { QTest::mouseClick(all, Qt::LeftButton, {}, onTheBox); },
+         Qt::Unchecked, 0},
+        {"found values only", [&] { QTest::keyClicks(popup->findField(), "partner 1"); },
+         Qt::Unchecked, 0},
+        {"Space checks the found ones", [&] { QTest::keyClick(all, Qt::Key_Space); }, Qt::Checked,
+         10},
+        {"all values shown again", [&] { popup->findField()->clear(); }, Qt::PartiallyChecked, 10},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(all->checkState(), step.state);
+        EXPECT_EQ(checkedCount(), step.checked);
+    }
+    popup->accept();
+    EXPECT_EQ(shown.grid.model->recordCount(), 10);
+}
+
 template <typename Window>
 const Window* shownWindow() {
     for (const QWidget* window : QApplication::topLevelWidgets())
