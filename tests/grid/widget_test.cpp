@@ -819,7 +819,7 @@ TEST(Groups, ExpandButtonsStayWithTheCaptionsWhenScrolledSideways) {
     grid::GridModel& model = *shown.grid.model;
     model.setGrouping({Currency, Partner});
     model.expandAll();
-    shown.widget->resize(260, 400);
+    shown.widget->resize(260, 440);  // six group rows under a navigator of two rows
     auto* rowsView = qobject_cast<QAbstractScrollArea*>(shown.widget->rowsArea()->parentWidget());
     ASSERT_NE(rowsView, nullptr);
     QScrollBar* sideways = rowsView->horizontalScrollBar();
