@@ -47,8 +47,13 @@ double GridModel::widestTextWidth(int column, const QFont& font) const {
         bounds.emplace_back(type == FieldType::Text ? bound.ofUtf8(index.utf8(id, scratch))
                                                     : bound.ofText(textOf(id)),
                             id);
+    if (bounds.empty()) return 0;
+    // The text of the largest bound first: few bounds exceed its width, and
+    // only those are ordered.
+    const auto largest = std::max_element(bounds.begin(), bounds.end());
+    double widest = bound.measured(textOf(largest->second));
+    std::erase_if(bounds, [widest](const auto& text) { return text.first <= widest; });
     std::make_heap(bounds.begin(), bounds.end());
-    double widest = 0;
     while (!bounds.empty() && bounds.front().first > widest) {
         std::pop_heap(bounds.begin(), bounds.end());
         widest = std::max(widest, bound.measured(textOf(bounds.back().second)));

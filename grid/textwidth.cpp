@@ -1,6 +1,5 @@
 #include "textwidth.h"
 
-#include <cmath>
 #include <optional>
 
 #include "textmatch.h"
@@ -80,8 +79,7 @@ QString textOf(char32_t c) { return QString(QChar(char16_t(c))); }
 
 }  // namespace
 
-TextWidthBound::TextWidthBound(const QFont& font)
-    : metrics_(font), asciiPairs_(128 * 128, std::numeric_limits<float>::quiet_NaN()) {
+TextWidthBound::TextWidthBound(const QFont& font) : metrics_(font), asciiPairs_(128 * 128, -1) {
     for (char32_t c = 0; c < ascii_.size(); ++c)
         ascii_[c] = {metrics_.horizontalAdvance(textOf(c)), setByPairs(c)};
 }
@@ -95,20 +93,23 @@ const TextWidthBound::Character& TextWidthBound::character(char32_t c) {
 }
 
 // Advances are whole 64ths of a pixel, so the differences are exact.
+double TextWidthBound::measuredExcess(char32_t left, char32_t right) {
+    const double together = metrics_.horizontalAdvance(textOf(left) + textOf(right));
+    return std::max(0.0, together - character(left).advance - character(right).advance);
+}
+
+double TextWidthBound::asciiPairExcess(char32_t left, char32_t right) {
+    float& excess = asciiPairs_[left * 128 + right];
+    if (excess < 0) excess = float(measuredExcess(left, right));
+    return excess;
+}
+
 double TextWidthBound::pairExcess(char32_t left, char32_t right) {
-    const auto measure = [&] {
-        const double together = metrics_.horizontalAdvance(textOf(left) + textOf(right));
-        return std::max(0.0, together - character(left).advance - character(right).advance);
-    };
-    if (left < 0x80 && right < 0x80) {
-        float& excess = asciiPairs_[left * 128 + right];
-        if (std::isnan(excess)) excess = float(measure());
-        return excess;
-    }
+    if (left < 0x80 && right < 0x80) return asciiPairExcess(left, right);
     const quint64 key = (quint64(left) << 32) | right;
     const auto found = otherPairs_.constFind(key);
     if (found != otherPairs_.constEnd()) return *found;
-    return *otherPairs_.insert(key, measure());
+    return *otherPairs_.insert(key, measuredExcess(left, right));
 }
 
 template <typename NextCodePoint>
@@ -125,9 +126,21 @@ double TextWidthBound::bound(NextCodePoint next) {
     return width;
 }
 
+// Most texts are ASCII: read byte by byte from tables, a million of them in
+// the time of a double click.
 double TextWidthBound::ofUtf8(std::string_view text) {
-    size_t at = 0;
-    return bound([&] { return nextOfUtf8(text, at); });
+    double width = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            size_t at = 0;
+            return bound([&] { return nextOfUtf8(text, at); });
+        }
+        if (!ascii_[c].simple) return unbounded;
+        width += ascii_[c].advance;
+        if (i > 0) width += asciiPairExcess(static_cast<unsigned char>(text[i - 1]), c);
+    }
+    return width;
 }
 
 double TextWidthBound::ofText(const QString& text) {

@@ -38,6 +38,8 @@ class TextWidthBound {
         bool simple = false;  // set by its own advance and its pairs
     };
     const Character& character(char32_t c);
+    double measuredExcess(char32_t left, char32_t right);
+    double asciiPairExcess(char32_t left, char32_t right);
     double pairExcess(char32_t left, char32_t right);
     template <typename NextCodePoint>
     double bound(NextCodePoint next);
@@ -46,7 +48,7 @@ class TextWidthBound {
     std::array<Character, 128> ascii_{};
     QHash<char32_t, Character> others_;
     // What setting a pair together adds to their advances, measured on first
-    // need; NaN until then.
+    // need; negative until then.
     std::vector<float> asciiPairs_;
     QHash<quint64, double> otherPairs_;
 };

@@ -107,10 +107,17 @@ DataGrid::DataGrid(GridModel& model, QWidget* parent)
 
 namespace {
 
+bool hasGroupSum(const GridModel& model, int column) {
+    return !model.grouping().empty() &&
+           std::ranges::any_of(model.groupSumItems(),
+                               [column](const SumItem& item) { return item.column == column; });
+}
+
 // The footer's and every listed group footer's sum; the smallest and the
 // largest stand for all, their texts being the longest.
 std::vector<QString> sumTexts(const GridModel& model, int column) {
     std::vector<QString> texts{model.footerSumText(column)};
+    if (!hasGroupSum(model, column)) return texts;  // a million rows, none a group footer
     std::optional<double> low, high;
     for (int listed = 0; listed < model.rowCount(); ++listed) {
         if (model.row(listed).kind != RowKind::GroupFooter) continue;
