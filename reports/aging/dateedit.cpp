@@ -189,6 +189,15 @@ void DateEdit::keyPressEvent(QKeyEvent* event) {
     if (plain && !event->text().isEmpty() && event->text().front().isPrint()) event->accept();
 }
 
+// Come to by the keyboard or with its window, the field has its text
+// selected, so that a date typed replaces it whole; a click puts the cursor
+// where it points, and back from a menu or the calendar nothing changes.
+void DateEdit::focusInEvent(QFocusEvent* event) {
+    ButtonEdit::focusInEvent(event);
+    if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason)
+        selectAll();
+}
+
 // A menu or the calendar opening takes the focus for a moment; the text is
 // settled when the user leaves the field.
 void DateEdit::focusOutEvent(QFocusEvent* event) {

@@ -140,13 +140,18 @@ TEST_F(DateEditTest, ADateTypedWholeLandsInItsEditor) {
     EXPECT_EQ(dialogs.informations, QStringList()) << "no Search was pressed";
 }
 
-// Leaving the editor settles it as Enter does; Tab goes on to the next field.
+// Leaving the editor settles it as Enter does; Tab goes on to the next
+// field, whose date is selected for a date typed to replace it.
 TEST_F(DateEditTest, TabSettlesTheDateAndLeaves) {
     startTyping(english);
     typeAtFocus(u"30.11.2026"_s);
     pressAtFocus(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), window().cxDateEdit2);
     EXPECT_EQ(issuedUntil().text(), u"30 Nov 2026"_s);
+    EXPECT_EQ(window().cxDateEdit2->selectedText(), window().cxDateEdit2->text());
+    typeAtFocus(u"2.1.2027"_s);
+    pressAtFocus(Qt::Key_Tab);
+    EXPECT_EQ(window().cxDateEdit2->value(), QDate(2027, 1, 2));
 }
 
 // Backspace and Delete edit the text, Up and Down step the part at the
