@@ -19,6 +19,13 @@ struct Token {
 
 bool isWordCharacter(QChar c) { return c.isLetter() || c.isMark(); }
 
+// Digits of any script (٣٠ as 30).
+int valueOf(QStringView digits) {
+    int value = 0;
+    for (const QChar digit : digits) value = value * 10 + digit.digitValue();
+    return value;
+}
+
 std::vector<Token> tokensOf(const QString& text) {
     std::vector<Token> tokens;
     for (qsizetype i = 0; i < text.size();) {
@@ -28,11 +35,9 @@ std::vector<Token> tokensOf(const QString& text) {
             continue;
         }
         Token token{digits, {}, 0};
-        for (; i < text.size() && (digits ? text[i].isDigit() : isWordCharacter(text[i])); ++i) {
+        for (; i < text.size() && (digits ? text[i].isDigit() : isWordCharacter(text[i])); ++i)
             token.text += text[i];
-            if (digits && token.text.size() <= 9)
-                token.value = token.value * 10 + text[i].digitValue();
-        }
+        if (digits) token.value = valueOf(QStringView(token.text).left(9));
         tokens.push_back(token);
     }
     return tokens;
@@ -124,11 +129,12 @@ Outcome fromDayAndMonth(int first, int second, int year, bool monthFirst) {
 Outcome fromDigitsAlone(const Token& token, bool monthFirst, const QDate& today) {
     const QString& d = token.text;
     if (d.size() != 6 && d.size() != 8) return {};
-    const Token year{true, d.mid(4), d.mid(4).toInt()};
-    const Outcome dayFirst =
-        fromDayAndMonth(d.left(2).toInt(), d.mid(2, 2).toInt(), yearOf(year, today), monthFirst);
+    const QStringView digits(d);
+    const Token year{true, d.mid(4), valueOf(digits.mid(4))};
+    const Outcome dayFirst = fromDayAndMonth(valueOf(digits.left(2)), valueOf(digits.mid(2, 2)),
+                                             yearOf(year, today), monthFirst);
     if (dayFirst.reading == Reading::Date || d.size() == 6) return dayFirst;
-    return dated(d.left(4).toInt(), d.mid(4, 2).toInt(), d.mid(6).toInt());
+    return dated(valueOf(digits.left(4)), valueOf(digits.mid(4, 2)), valueOf(digits.mid(6)));
 }
 
 Outcome fromThree(const std::vector<Token>& t, const QLocale& locale, bool monthFirst,

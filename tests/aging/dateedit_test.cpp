@@ -257,6 +257,8 @@ TEST(TypedDate, TwoDigitYearsAndTheLocalesOwnForms) {
         {QLocale(QLocale::Hungarian, QLocale::Hungary), u"2026. 11. 30."_s, today, {2026, 11, 30}},
         {QLocale(QLocale::German, QLocale::Germany), u"30. März 2026"_s, today, {2026, 3, 30}},
         {QLocale(QLocale::Chinese, QLocale::China), u"2026/11/30"_s, today, {2026, 11, 30}},
+        {QLocale(QLocale::Arabic, QLocale::Egypt), u"٣٠/١١/٢٠٢٦"_s, today, {2026, 11, 30}},
+        {QLocale(QLocale::Arabic, QLocale::Egypt), u"٣٠١١٢٠٢٦"_s, today, {2026, 11, 30}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.locale.name() + u" "_s + c.text).toStdString());
