@@ -77,8 +77,8 @@ DateEdit::DateEdit(QWidget* parent) : ButtonEdit(parent) {
     button()->setAccessibleName(u"Open the calendar"_s);
     button()->setToolTip(u"Calendar (Alt+Down)"_s);
     connect(this, &ButtonEdit::buttonClicked, this, &DateEdit::openCalendar);
-    // Typing takes the refusal back until the text is settled again.
-    connect(this, &QLineEdit::textEdited, this, [this] { markRefused(false); });
+    // A new text, typed or set, takes the refusal back until it is settled.
+    connect(this, &QLineEdit::textChanged, this, [this] { markRefused(false); });
 }
 
 std::optional<QDate> DateEdit::typedDate() const {

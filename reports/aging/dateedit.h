@@ -30,6 +30,9 @@ class DateEdit : public ButtonEdit {
     bool isEmpty() const;
     // Text that is neither empty nor a date.
     bool holdsNoDate() const;
+    // What Enter does: the date in the locale's short form, or text that is
+    // no date marked as refused.
+    void settle();
     // The calendar while it is open.
     QCalendarWidget* calendar() const;
 
@@ -43,7 +46,6 @@ class DateEdit : public ButtonEdit {
   private:
     std::optional<QDate> typedDate() const;
     QString shownForm() const;
-    void settle();
     void markRefused(bool refused);
     // By days, months or years as the part at the cursor is; by months.
     void step(int steps, bool months);

@@ -427,6 +427,7 @@ void TfAccountsPayableReceivableAging::Button2Click() {
 // the user finds the editor with its text selected, to mend it.
 void TfAccountsPayableReceivableAging::requireDates() const {
     for (aging::DateEdit* editor : {cxDateEdit1, cxDateEdit2}) {
+        editor->settle();  // as leaving the field does: Search may come without that
         if (!editor->holdsNoDate()) continue;
         editor->setFocus(Qt::OtherFocusReason);
         editor->selectAll();

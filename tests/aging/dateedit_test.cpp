@@ -231,6 +231,9 @@ TEST_F(DateEditTest, SearchRefusesATextThatIsNoDate) {
     EXPECT_EQ(storedParameters(), before);
     EXPECT_EQ(QApplication::focusWidget(), window().cxDateEdit2);
     EXPECT_EQ(window().cxDateEdit2->selectedText(), u"31.02.2026"_s);
+    EXPECT_EQ(window().cxDateEdit2->toolTip(), u"\"31.02.2026\" is not a date"_s);
+    window().cxDateEdit2->clear();
+    EXPECT_EQ(window().cxDateEdit2->toolTip(), QString()) << "an emptied field is refused no more";
 }
 
 // The reader's rules that hang on the day and the locale.
