@@ -425,7 +425,7 @@ void TfAccountsPayableReceivableAging::Button2Click() {
 
 // A date editor holding text that is no date would otherwise store no date;
 // the user finds the editor with its text selected, to mend it.
-void TfAccountsPayableReceivableAging::requireDates() const {
+void TfAccountsPayableReceivableAging::requireDates() {
     for (aging::DateEdit* editor : {cxDateEdit1, cxDateEdit2}) {
         editor->settle();  // as leaving the field does: Search may come without that
         if (!editor->holdsNoDate()) continue;

@@ -82,7 +82,7 @@ class TfAccountsPayableReceivableAging : public QWidget {
     void createResultGrid();
     void createWorkStatus();
     void placeWorkStatus();
-    void requireDates() const;
+    void requireDates();
     void requireReportingCurrency() const;
     void requirePositiveRate(const QString& rate) const;
     void requireRateTheReportHolds(const QString& rate) const;
