@@ -19,11 +19,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QTextStream>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -168,6 +170,33 @@ QJsonObject sortFigures(bench::ReportSession& session, int runs, const QString& 
         steps, [&] { model.setSort({}); }, runs, model);
 }
 
+const QStringList fittedCaptions = {docNumberCaption, partnerCaption, docValueCaption};
+
+// Best fit measures few of a million texts; measuring every one the column
+// shows must find the same widest. A difference fails the benchmark.
+QJsonObject fitChecks(const grid::DataGrid& grid, bench::ReportSession& session) {
+    const grid::GridModel& model = session.model();
+    const QFont font = grid.look(grid::StyleElement::ContentEven).font;
+    const QFontMetricsF metrics(font);
+    QJsonObject checks;
+    for (const QString& caption : fittedCaptions) {
+        const int column = session.column(caption);
+        double everyText = 0;
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (model.row(row).kind == grid::RowKind::Data)
+                everyText =
+                    std::max(everyText, metrics.horizontalAdvance(model.cellText(row, column)));
+        const double fitted = model.widestTextWidth(column, font);
+        if (fitted != everyText)
+            throw wt::Error(QStringLiteral("best fit of %1 found %2 px, measuring every text %3 px")
+                                .arg(caption)
+                                .arg(fitted)
+                                .arg(everyText));
+        checks[caption] = QJsonArray{fitted, everyText};
+    }
+    return checks;
+}
+
 // Best fit as a double click on a header's edge asks it, in the aging
 // window's grid style and font; the first column fitted is the first after
 // a load.
@@ -177,13 +206,16 @@ QJsonObject fitFigures(bench::ReportSession& session, int runs) {
     grid.setFont(wt::tahoma());
     grid.setGridStyle(&style.GridTableViewStyleSheetDevExpress);
     std::vector<Step> steps;
-    for (const QString& caption : {docNumberCaption, partnerCaption, docValueCaption}) {
+    for (const QString& caption : fittedCaptions) {
         const int column = session.column(caption);
         steps.push_back({QStringLiteral("best fit of ") + caption,
                          [&grid, column] { grid.fitColumn(column); }});
     }
     const auto noReset = [] {};
-    return timeSteps(steps, noReset, runs, session.model());
+    QJsonObject figures = timeSteps(steps, noReset, runs, session.model());
+    figures[QStringLiteral("widest text, best fit and measuring every text")] =
+        fitChecks(grid, session);
+    return figures;
 }
 
 void loadCommand(const QString& database) {

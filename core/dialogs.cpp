@@ -46,6 +46,20 @@ class RealDialogs final : public UserDialogs {
                         QMessageBox::Ok | QMessageBox::Cancel, activeOwner());
         return showBox(box) == QMessageBox::Ok;
     }
+    SaveAnswer askToSave(const QString& text) override {
+        QMessageBox box(QMessageBox::Question, applicationTitle(), text,
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                        activeOwner());
+        box.setDefaultButton(QMessageBox::Save);
+        switch (showBox(box)) {
+            case QMessageBox::Save:
+                return SaveAnswer::Save;
+            case QMessageBox::Discard:
+                return SaveAnswer::Discard;
+            default:
+                return SaveAnswer::Cancel;
+        }
+    }
     std::optional<QString> saveFileName(const SaveFileRequest& request) override {
         QFileDialog dialog(activeOwner());
         dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -16,6 +16,9 @@ struct SaveFileRequest {
     QString folder;        // initial folder; empty lets the system choose
 };
 
+// The answers to a question whether to save a change before closing.
+enum class SaveAnswer { Save, Discard, Cancel };
+
 class UserDialogs {
   public:
     virtual ~UserDialogs() = default;
@@ -25,6 +28,9 @@ class UserDialogs {
     virtual void error(const QString& text) = 0;
     // A yes/no question, such as the grid's confirmation before a delete.
     virtual bool confirm(const QString& text) = 0;
+    // Save, Discard or Cancel, asked before a window closes on a change it
+    // has not saved; Escape cancels.
+    virtual SaveAnswer askToSave(const QString& text) = 0;
     // The file-save dialog; nothing when the user cancels.
     virtual std::optional<QString> saveFileName(const SaveFileRequest& request) = 0;
     // Shows a window modally and returns its result when it closes.

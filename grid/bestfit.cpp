@@ -1,5 +1,10 @@
-// Best fit's candidates: the few texts of a column among which its widest
-// value is, found without ordering a million texts by collation.
+// Best fit: the width of the widest text a column shows, found without
+// measuring a million texts. Every text the filter lets through gets an
+// upper bound of its width (textwidth.h); texts are then measured in order of
+// their bounds, the largest first, until no bound left exceeds the widest
+// measured: a text not measured cannot be wider.
+#include <QFontMetricsF>
+
 #include "gridmodelimpl.h"
 #include "textwidth.h"
 
@@ -9,75 +14,52 @@ using namespace detail;
 
 namespace {
 
-// Up to this many distinct values every one is measured.
-constexpr size_t measuredAll = 5000;
-// Beyond, at most this many texts, or numbers and dates at each end.
-constexpr size_t measuredCandidates = 500;
-
-std::vector<std::uint32_t> usedIds(const ColumnIndex& index) {
+// The ids of the values of the records the filter lets through, in collapsed
+// groups too: expanded, they show.
+std::vector<std::uint32_t> shownIds(const ColumnIndex& index, const Listing& listing,
+                                    const std::vector<std::int32_t>& permutation) {
+    std::vector<std::uint8_t> shown(index.idCount());
+    for (const std::int32_t position : listing.filtered)
+        shown[index.idOfRow(permutation[size_t(position)])] = 1;
     std::vector<std::uint32_t> ids;
     for (std::uint32_t id = 1; id < index.idCount(); ++id)
-        if (index.isUsed(id)) ids.push_back(id);
+        if (shown[id]) ids.push_back(id);
     return ids;
-}
-
-// The texts whose estimated width comes within the tolerance of the widest
-// estimate, the widest estimates first when there are too many to measure:
-// a text shorter by characters is among them when its characters are wider.
-std::vector<std::uint32_t> widestByEstimate(const ColumnIndex& index,
-                                            const std::vector<std::uint32_t>& ids,
-                                            const QFont& font) {
-    TextWidthEstimate estimate(font);
-    std::vector<std::pair<double, std::uint32_t>> estimated;
-    estimated.reserve(ids.size());
-    std::string scratch;
-    double widest = 0;
-    for (std::uint32_t id : ids) {
-        estimated.emplace_back(estimate.ofUtf8(index.utf8(id, scratch)), id);
-        widest = std::max(widest, estimated.back().first);
-    }
-    const double least = widest - TextWidthEstimate::tolerance(widest);
-    std::erase_if(estimated, [least](const auto& text) { return text.first < least; });
-    if (estimated.size() > measuredCandidates) {
-        const auto cut = estimated.begin() + std::ptrdiff_t(measuredCandidates);
-        std::nth_element(estimated.begin(), cut, estimated.end(), std::greater<>());
-        estimated.erase(cut, estimated.end());
-    }
-    std::vector<std::uint32_t> widestIds;
-    for (const auto& text : estimated) widestIds.push_back(text.second);
-    return widestIds;
-}
-
-// Numbers and dates have ids in order of value: the smallest and the
-// largest, the largest magnitudes, have the longest texts.
-std::vector<std::uint32_t> extremes(const std::vector<std::uint32_t>& ids) {
-    std::vector<std::uint32_t> ends(ids.begin(), ids.begin() + measuredCandidates);
-    ends.insert(ends.end(), ids.end() - measuredCandidates, ids.end());
-    return ends;
 }
 
 }  // namespace
 
-std::vector<QString> GridModel::widestCandidates(int column, const QFont& font) const {
+double GridModel::widestTextWidth(int column, const QFont& font) const {
     d_->catchUp();
     const FieldType type = columnType(column);
-    if (!d_->isBound(column) || type == FieldType::Boolean) return {};
-    ColumnIndex& index = d_->index(column);
-    std::vector<std::uint32_t> ids = usedIds(index);
-    if (ids.size() > measuredAll)
-        ids = type == FieldType::Text ? widestByEstimate(index, ids, font) : extremes(ids);
-    std::vector<QString> texts;
-    texts.reserve(ids.size());
+    if (!d_->isBound(column) || type == FieldType::Boolean) return 0;
+    const ColumnIndex& index = d_->index(column);
+    const ValueFormatter formatter(d_->locale);
     std::string scratch;
-    for (std::uint32_t id : ids) {
-        if (type != FieldType::Text) {
-            texts.push_back(formatValue(type, valueOfId(index, id), d_->locale));
-            continue;
-        }
+    const auto textOf = [&](std::uint32_t id) {
+        if (type != FieldType::Text) return formatter.text(type, valueOfId(index, id));
         const std::string_view utf8 = index.utf8(id, scratch);
-        texts.push_back(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    };
+    TextWidthBound bound(font);
+    std::vector<std::pair<double, std::uint32_t>> bounds;
+    for (const std::uint32_t id : shownIds(index, d_->listing, d_->caches.permutation))
+        bounds.emplace_back(type == FieldType::Text ? bound.ofUtf8(index.utf8(id, scratch))
+                                                    : bound.ofText(textOf(id)),
+                            id);
+    if (bounds.empty()) return 0;
+    // The text of the largest bound first: few bounds exceed its width, and
+    // only those are ordered.
+    const auto largest = std::max_element(bounds.begin(), bounds.end());
+    double widest = bound.measured(textOf(largest->second));
+    std::erase_if(bounds, [widest](const auto& text) { return text.first <= widest; });
+    std::make_heap(bounds.begin(), bounds.end());
+    while (!bounds.empty() && bounds.front().first > widest) {
+        std::pop_heap(bounds.begin(), bounds.end());
+        widest = std::max(widest, bound.measured(textOf(bounds.back().second)));
+        bounds.pop_back();
     }
-    return texts;
+    return widest;
 }
 
 }  // namespace grid

@@ -89,9 +89,9 @@ class GridModel : public QObject {
     // value is one of the checked ones. nullopt drops the condition.
     std::vector<QVariant> distinctValues(int column) const;
     QString valueText(int column, const QVariant& value) const;  // "(Blanks)" for null
-    // For best fit: the texts of the column's values among which the widest
-    // in the font is (all of them for a few thousand values); none for checks.
-    std::vector<QString> widestCandidates(int column, const QFont& font) const;
+    // For best fit: the width in the font of the widest text the column
+    // shows for the records the filter lets through; 0 for none and for checks.
+    double widestTextWidth(int column, const QFont& font) const;
     void setValueFilter(int column, std::optional<std::vector<QVariant>> checked);
     std::optional<std::vector<QVariant>> valueFilter(int column) const;
     bool isFiltered() const;

@@ -87,6 +87,7 @@ DataGrid::DataGrid(GridModel& model, QWidget* parent)
     setFocusProxy(rows_);
 
     connect(&model, &GridModel::rowsChanged, this, &DataGrid::rowsChanged);
+    connect(&model.source(), &DataSource::rowsReset, this, &DataGrid::widenToSums);
     connect(&model, &GridModel::columnsChanged, this, &DataGrid::layoutColumns);
     connect(&model, &GridModel::focusedRowChanged, this, &DataGrid::focusChanged);
     connect(&model, &GridModel::filterChanged, this, [this] {
@@ -106,10 +107,17 @@ DataGrid::DataGrid(GridModel& model, QWidget* parent)
 
 namespace {
 
+bool hasGroupSum(const GridModel& model, int column) {
+    return !model.grouping().empty() &&
+           std::ranges::any_of(model.groupSumItems(),
+                               [column](const SumItem& item) { return item.column == column; });
+}
+
 // The footer's and every listed group footer's sum; the smallest and the
 // largest stand for all, their texts being the longest.
 std::vector<QString> sumTexts(const GridModel& model, int column) {
     std::vector<QString> texts{model.footerSumText(column)};
+    if (!hasGroupSum(model, column)) return texts;  // a million rows, none a group footer
     std::optional<Total> low, high;
     for (int listed = 0; listed < model.rowCount(); ++listed) {
         if (model.row(listed).kind != RowKind::GroupFooter) continue;
@@ -123,9 +131,9 @@ std::vector<QString> sumTexts(const GridModel& model, int column) {
     return texts;
 }
 
-int widestText(const QFontMetrics& metrics, const std::vector<QString>& texts) {
+int widestCell(const QFont& font, const std::vector<QString>& texts) {
     int widest = 0;
-    for (const QString& text : texts) widest = std::max(widest, cellWidthFor(metrics, text));
+    for (const QString& text : texts) widest = std::max(widest, cellWidthFor(font, text));
     return widest;
 }
 
@@ -133,9 +141,7 @@ int widestText(const QFontMetrics& metrics, const std::vector<QString>& texts) {
 
 // The caption's cell starts a pixel into the header.
 int DataGrid::captionWidth(int column) const {
-    return cellWidthFor(QFontMetrics(look(StyleElement::Header).font),
-                        model_.columnDef(column).caption) +
-           1;
+    return cellWidthFor(look(StyleElement::Header).font, model_.columnDef(column).caption) + 1;
 }
 
 int DataGrid::bestFitWidth(int column) const {
@@ -143,14 +149,26 @@ int DataGrid::bestFitWidth(int column) const {
     const int header = captionWidth(column) + (sorted ? sortArrowWidth : 0);
     // The cells of the even and odd rows share the grid's font.
     const QFont cellFont = look(StyleElement::ContentEven).font;
-    const int cells = widestText(QFontMetrics(cellFont), model_.widestCandidates(column, cellFont));
-    // A sum's sunken cell is three pixels narrower than its column.
-    const int sums =
-        widestText(QFontMetrics(look(StyleElement::Footer).font), sumTexts(model_, column)) + 3;
+    const int cells = cellWidthFor(model_.widestTextWidth(column, cellFont));
+    const int sums = sumsWidth(column);
     return std::max({header, cells, sums});
 }
 
+// A sum's sunken cell is three pixels narrower than its column.
+int DataGrid::sumsWidth(int column) const {
+    return widestCell(look(StyleElement::Footer).font, sumTexts(model_, column)) + 3;
+}
+
 void DataGrid::fitColumn(int column) { model_.setColumnWidth(column, bestFitWidth(column)); }
+
+void DataGrid::widenToSums() {
+    for (const auto* items : {&model_.footerSumItems(), &model_.groupSumItems()})
+        for (const SumItem& item : *items) {
+            const int needed = sumsWidth(item.column);
+            if (model_.columnDef(item.column).width < needed)
+                model_.setColumnWidth(item.column, needed);
+        }
+}
 
 void DataGrid::widenToCaptions() {
     for (int column = 0; column < model_.columnCount(); ++column)

@@ -76,6 +76,9 @@ class DataGrid : public QWidget, private GridHost {
     // Widens the columns whose caption the header would cut, as where the
     // designed font is missing and its substitute is wider.
     void widenToCaptions();
+    // Widens the columns whose sums the footer or a group footer would cut;
+    // new rows (a Search) bring new sums, so it runs whenever they come.
+    void widenToSums();
 
     // The parts, for tests and for what paints or exports like the grid.
     QWidget* groupByBox() const;
@@ -118,6 +121,7 @@ class DataGrid : public QWidget, private GridHost {
     void releaseColumn(const QPoint& globalPos, Qt::KeyboardModifiers modifiers) override;
 
     int captionWidth(int column) const;  // the header's width that shows it whole
+    int sumsWidth(int column) const;     // the width that shows its sums whole
     void layoutColumns();
     void rowsChanged();
     void focusChanged();

@@ -17,6 +17,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "core/dispatch.h"
@@ -59,6 +60,12 @@ class CheckListModel : public QAbstractListModel {
     void setChecked(int row, bool checked) {
         setData(index(row), checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
     }
+    // Many at once, told as one change.
+    void setChecked(const std::vector<int>& rows, bool checked) {
+        if (rows.empty()) return;
+        for (int row : rows) checked_[size_t(row)] = checked;
+        emit dataChanged(index(rows.front()), index(rows.back()), {Qt::CheckStateRole});
+    }
     // nullopt when all or none are checked: then nothing is held back.
     std::optional<std::vector<QVariant>> checkedValues() const {
         std::vector<QVariant> checked;
@@ -98,6 +105,23 @@ class CutValueTips : public QStyledItemDelegate {
             QToolTip::hideText();
         return true;
     }
+};
+
+// "(Select all)": its state is that of the values the list shows (checked,
+// unchecked, or partly), and a click checks them all, or unchecks them all
+// when all were checked.
+class SelectAllBox : public QCheckBox {
+  public:
+    SelectAllBox(std::function<void()> clicked, QWidget* parent)
+        : QCheckBox(QStringLiteral("(Select all)"), parent), clicked_(std::move(clicked)) {
+        setTristate(true);
+    }
+
+  protected:
+    void nextCheckState() override { clicked_(); }
+
+  private:
+    std::function<void()> clicked_;
 };
 
 // A window does not take its parent's font: the grid's popups and dialogs
@@ -140,10 +164,15 @@ ValueFilterPopup::ValueFilterPopup(GridModel& model, int column, QWidget* parent
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     wt::on(buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+    selectAll_ =
+        new SelectAllBox([this] { checkAllShown(selectAll_->checkState() != Qt::Checked); }, this);
+    connect(values_, &QAbstractItemModel::dataChanged, this, &ValueFilterPopup::showSelectAll);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     if (valueCount() >= findFieldFrom) addFindField(*layout);
+    layout->addWidget(selectAll_);
     layout->addWidget(list_);
+    showSelectAll();
     layout->addWidget(buttons);
     resize(std::min(std::max(200, widthForValues()), screenOf(parent)->availableGeometry().width()),
            260);
@@ -162,6 +191,25 @@ void ValueFilterPopup::addFindField(QVBoxLayout& layout) {
 void ValueFilterPopup::showFound(const QString& text) {
     for (int row = 0; row < valueCount(); ++row)
         list_->setRowHidden(row, !valueText(row).contains(text, Qt::CaseInsensitive));
+    showSelectAll();
+}
+
+std::vector<int> ValueFilterPopup::shownRows() const {
+    std::vector<int> rows;
+    for (int row = 0; row < valueCount(); ++row)
+        if (isShown(row)) rows.push_back(row);
+    return rows;
+}
+
+void ValueFilterPopup::checkAllShown(bool checked) { values_->setChecked(shownRows(), checked); }
+
+void ValueFilterPopup::showSelectAll() {
+    const std::vector<int> rows = shownRows();
+    const auto checked =
+        std::count_if(rows.begin(), rows.end(), [this](int row) { return isChecked(row); });
+    selectAll_->setCheckState(checked == 0                        ? Qt::Unchecked
+                              : checked == qsizetype(rows.size()) ? Qt::Checked
+                                                                  : Qt::PartiallyChecked);
 }
 
 int ValueFilterPopup::widthForValues() const {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <map>
+#include <vector>
 
 #include "grid/gridmodel.h"
 
@@ -31,6 +32,8 @@ class ValueFilterPopup : public QFrame {
     bool isShown(int index) const;
     // The field that finds values in a long list; null for a short one.
     QLineEdit* findField() const { return find_; }
+    // "(Select all)": checks or unchecks every value the list shows.
+    QCheckBox* selectAllBox() const { return selectAll_; }
     QListView* valueList() const { return list_; }
     // Puts the checked values into the model's filter and closes.
     void accept();
@@ -38,6 +41,9 @@ class ValueFilterPopup : public QFrame {
   private:
     void addFindField(QVBoxLayout& layout);
     void showFound(const QString& text);
+    std::vector<int> shownRows() const;
+    void checkAllShown(bool checked);
+    void showSelectAll();
     // Wide enough to show the longest value whole.
     int widthForValues() const;
 
@@ -46,6 +52,7 @@ class ValueFilterPopup : public QFrame {
     CheckListModel* values_;
     QListView* list_;
     QLineEdit* find_ = nullptr;
+    QCheckBox* selectAll_ = nullptr;
 };
 
 class FilterEditor : public QDialog {

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <cmath>
 #include <utility>
 
 #include "core/dispatch.h"
@@ -66,8 +67,10 @@ void paintCellText(QPainter& painter, const QRect& cell, const QString& text, Qt
     painter.drawText(inner, int(align) | Qt::TextSingleLine, shown);
 }
 
-int cellWidthFor(const QFontMetrics& metrics, const QString& text) {
-    return metrics.horizontalAdvance(text) + 2 * cellPadding;
+int cellWidthFor(double textWidth) { return int(std::ceil(textWidth)) + 2 * cellPadding; }
+
+int cellWidthFor(const QFont& font, const QString& text) {
+    return cellWidthFor(QFontMetricsF(font).horizontalAdvance(text));
 }
 
 QRect headerCaptionCell(const QRect& header, int reserved) {
@@ -661,7 +664,7 @@ void showCutSum(QWidget& widget, QHelpEvent& help, const GridGeometry& geometry,
     if (visual >= 0) {
         const QRect cell = sumCell(geometry, visual, band);
         const QString text = sumText(geometry.spans[size_t(visual)].column);
-        if (cellWidthFor(QFontMetrics(look.font), text) > cell.width()) {
+        if (cellWidthFor(look.font, text) > cell.width()) {
             QToolTip::showText(help.globalPos(), text, &widget, cell);
             return;
         }

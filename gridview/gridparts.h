@@ -50,8 +50,10 @@ struct GridGeometry {
 
 // Paints one cell's text in a look, clipped to the cell.
 void paintCellText(QPainter& painter, const QRect& cell, const QString& text, Qt::Alignment align);
-// The width a cell needs to show the text whole.
-int cellWidthFor(const QFontMetrics& metrics, const QString& text);
+// The width a cell needs to show a text of this width whole: a text is cut
+// where its room is narrower by any fraction of a pixel.
+int cellWidthFor(double textWidth);
+int cellWidthFor(const QFont& font, const QString& text);
 // Where a column's caption is drawn in its header rectangle, before the room
 // a sort arrow and a filter button take.
 QRect headerCaptionCell(const QRect& header, int reserved = 0);

@@ -3,7 +3,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QToolButton>
-#include <bitset>
+#include <utility>
+#include <vector>
 
 namespace grid {
 
@@ -17,65 +18,75 @@ QString hintOf(NavigatorButton button) {
     return QString::fromLatin1(hints[int(button)]);
 }
 
-constexpr QSize buttonSize(22, 20);
+constexpr QSize buttonSize(20, 20);
 constexpr int margin = 2;    // left and right
 constexpr int groupGap = 6;  // between the movement, editing and remaining buttons
 
-using ShownButtons = std::bitset<navigatorButtonCount>;
-
-// A bar too narrow for every button keeps, in this order, what a user misses
-// most: the record movement, then paging and editing, and last refresh,
-// bookmarks and filter (the filter row does the filter's work). The keys of
-// hidden movement and editing buttons still work (arrows, Page Up/Down,
-// Ctrl+Home/End, Insert, F2, Ctrl+Delete, Enter, Escape). Buttons give way
-// before the information panel, the one place that says which record has
-// the focus; nothing is squeezed, so nothing overlaps.
-constexpr std::array<NavigatorButton, navigatorButtonCount> keptFirst{
-    NavigatorButton::Prior,        NavigatorButton::Next,         NavigatorButton::First,
-    NavigatorButton::Last,         NavigatorButton::PriorPage,    NavigatorButton::NextPage,
-    NavigatorButton::Insert,       NavigatorButton::Delete,       NavigatorButton::Edit,
-    NavigatorButton::Post,         NavigatorButton::Cancel,       NavigatorButton::Refresh,
-    NavigatorButton::SaveBookmark, NavigatorButton::GotoBookmark, NavigatorButton::Filter};
-
-int groupOf(int button) {
-    if (button <= int(NavigatorButton::Last)) return 0;
-    return button <= int(NavigatorButton::Cancel) ? 1 : 2;
-}
-
-// Where the shown buttons go, left to right in their own order, with a gap
-// where a group changes; and where the information panel starts.
-struct Placement {
-    std::array<int, navigatorButtonCount> lefts{};
-    int infoLeft = margin;
+// What stands together on a row if it can: a group of buttons, or the
+// information panel.
+struct Block {
+    int firstButton = 0;
+    int buttons = 0;  // none: the information panel
 };
 
-Placement place(const ShownButtons& shown) {
+constexpr Block movement{int(NavigatorButton::First), 6};
+constexpr Block editing{int(NavigatorButton::Insert), 5};
+constexpr Block remaining{int(NavigatorButton::Refresh), 4};
+constexpr Block information{};
+
+// Where the buttons and the information panel go, by column and row.
+struct Placement {
+    std::array<QPoint, navigatorButtonCount> buttons{};
+    QPoint info;
+    int rows = 1;
+};
+
+// Left to right, a new row where the next block does not fit the rest of
+// this one; a group wider than the whole bar breaks between its buttons.
+Placement flow(const std::vector<Block>& blocks, int width, int infoWidth) {
     Placement placement;
     int x = margin;
-    int lastGroup = -1;
-    for (int i = 0; i < navigatorButtonCount; ++i) {
-        if (!shown[size_t(i)]) continue;
-        if (lastGroup >= 0 && groupOf(i) != lastGroup) x += groupGap;
-        placement.lefts[size_t(i)] = x;
-        x += buttonSize.width();
-        lastGroup = groupOf(i);
+    int row = 0;
+    bool rowEmpty = true;
+    const auto fits = [&](int more) { return rowEmpty || x + more + margin <= width; };
+    const auto startRow = [&] {
+        ++row;
+        x = margin;
+        rowEmpty = true;
+    };
+    for (const Block& block : blocks) {
+        const bool isInfo = block.buttons == 0;
+        const int gap = rowEmpty || isInfo ? 0 : groupGap;
+        if (!fits(gap + (isInfo ? infoWidth : block.buttons * buttonSize.width()))) startRow();
+        if (isInfo) {
+            placement.info = {x, row};
+            x += infoWidth;
+            rowEmpty = false;
+            continue;
+        }
+        x += rowEmpty ? 0 : gap;
+        for (int i = block.firstButton; i < block.firstButton + block.buttons; ++i) {
+            if (!fits(buttonSize.width())) startRow();
+            placement.buttons[size_t(i)] = {x, row};
+            x += buttonSize.width();
+            rowEmpty = false;
+        }
     }
-    placement.infoLeft = x;
+    placement.rows = row + 1;
     return placement;
 }
 
-// The most buttons, in the order they are kept, that leave the panel its
-// whole text within the width.
-ShownButtons fitting(int width, int infoWidth) {
-    ShownButtons shown;
-    for (NavigatorButton button : keptFirst) {
-        ShownButtons more = shown;
-        more.set(size_t(button));
-        if (place(more).infoLeft + infoWidth + margin > width) break;
-        shown = more;
-    }
-    return shown;
+// Every button shows, whatever the width. On one row the panel comes last;
+// a bar too narrow for one row puts the panel beside the movement buttons,
+// where the user reads where the focus is, and the other groups on the rows
+// below, each kept whole where a row holds it.
+Placement place(int width, int infoWidth) {
+    const Placement oneRow = flow({movement, editing, remaining, information}, width, infoWidth);
+    if (oneRow.rows == 1) return oneRow;
+    return flow({movement, information, editing, remaining}, width, infoWidth);
 }
+
+int heightOf(int rows) { return rows * buttonSize.height() + 2; }
 
 }  // namespace
 
@@ -97,16 +108,28 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
     info_->setAccessibleDescription(QStringLiteral("Focused record of the records listed"));
     setAccessibleName(QStringLiteral("Navigator"));
     info_->setContentsMargins(8, 0, 8, 0);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As high as its rows: a fixed height would keep it to one.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 QSize Navigator::sizeHint() const {
-    return QSize(place(ShownButtons().set()).infoLeft + info_->sizeHint().width() + margin,
-                 buttonSize.height() + 2);
+    const int infoWidth = info_->sizeHint().width();
+    const Placement oneRow = place(QWIDGETSIZE_MAX, infoWidth);
+    return QSize(oneRow.info.x() + infoWidth + margin, heightOf(1));
 }
 
+// As narrow as its widest group or the panel.
 QSize Navigator::minimumSizeHint() const {
-    return QSize(2 * margin + info_->sizeHint().width(), buttonSize.height() + 2);
+    const int widest = std::max(movement.buttons * buttonSize.width(), info_->sizeHint().width());
+    return QSize(2 * margin + widest, heightOf(1));
+}
+
+bool Navigator::hasHeightForWidth() const { return true; }
+
+int Navigator::heightForWidth(int width) const {
+    return heightOf(place(width, info_->sizeHint().width()).rows);
 }
 
 bool Navigator::event(QEvent* event) {
@@ -120,15 +143,16 @@ void Navigator::resizeEvent(QResizeEvent*) { layOut(); }
 
 void Navigator::layOut() {
     const int infoWidth = info_->sizeHint().width();
-    const ShownButtons shown = fitting(width(), infoWidth);
-    const Placement placement = place(shown);
-    const int top = (height() - buttonSize.height()) / 2;
+    const Placement placement = place(width(), infoWidth);
+    const auto topOf = [](int row) { return 1 + row * buttonSize.height(); };
     for (int i = 0; i < navigatorButtonCount; ++i) {
-        QToolButton* button = buttons_[size_t(i)];
-        button->setVisible(shown[size_t(i)]);
-        button->move(placement.lefts[size_t(i)], top);
+        const QPoint at = placement.buttons[size_t(i)];
+        buttons_[size_t(i)]->move(at.x(), topOf(at.y()));
     }
-    info_->setGeometry(placement.infoLeft, 1, infoWidth, height() - 2);
+    info_->setGeometry(placement.info.x(), topOf(placement.info.y()), infoWidth,
+                       buttonSize.height());
+    // A longer text may need another row: the grid gives the bar its height.
+    if (std::exchange(rows_, placement.rows) != placement.rows) updateGeometry();
 }
 
 }  // namespace grid

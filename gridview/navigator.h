@@ -21,6 +21,9 @@ class Navigator : public QWidget {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Narrower than its buttons on one row, the bar takes more rows.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
   signals:
     void clicked(grid::NavigatorButton button);
@@ -35,6 +38,7 @@ class Navigator : public QWidget {
 
     std::array<QToolButton*, navigatorButtonCount> buttons_{};
     QLabel* info_ = nullptr;
+    int rows_ = 1;
 };
 
 }  // namespace grid

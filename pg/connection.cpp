@@ -10,11 +10,11 @@
 namespace pg {
 namespace {
 
-QString refusalOfServer(const QString& connectionName, const QString& server) {
+QString refusalOfServer(const QString& server) {
     return QStringLiteral(
-               "%1: the server \"%2\" %3; wTalvor connects only to one host name or IP "
-               "address, over TCP with SSL")
-        .arg(connectionName, server.left(80), whyNotOneHost(server));
+               "The server \"%1\" %2; wTalvor connects only to one host name or IP address, "
+               "over TCP with SSL")
+        .arg(server.left(80), whyNotOneHost(server));
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ bool Connection::isConnected() const { return conn_ != nullptr; }
 void Connection::ensureConnected() {
     if (conn_) return;
     if (!whyNotOneHost(settings_.server).isEmpty())
-        throw DbError(refusalOfServer(name_, settings_.server));
+        throw DbError(refusalOfServer(settings_.server));
     const Deadline deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(settings_.connectTimeoutSeconds);
     conn_ = connectToAddresses(settings_, addressesOf(settings_.server, deadline), deadline);

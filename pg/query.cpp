@@ -60,13 +60,12 @@ void Query::setParam(const QString& name, const QString& value) {
 
 namespace {
 
-// libpq would end the text silently at a NUL character. what: "parameter
-// 'x'" or "field 'y'".
-void refuseNul(const QString& text, const QString& queryName, const QString& what) {
+// libpq would end the text silently at a NUL character.
+void refuseNul(const QString& text) {
     if (text.contains(QChar(0)))
-        throw DbError(QStringLiteral("%1: the value of %2 contains a NUL character, which a query "
-                                     "cannot carry")
-                          .arg(queryName, what));
+        throw DbError(
+            QStringLiteral("A text holds a NUL character (code 0), which the database "
+                           "cannot take; nothing was sent"));
 }
 
 ParamValues paramValues(const QString& queryName, const QStringList& names,
@@ -77,7 +76,7 @@ ParamValues paramValues(const QString& queryName, const QStringList& names,
         if (found == given.end())
             throw DbError(
                 QStringLiteral("%1: no value given for parameter '%2'").arg(queryName, name));
-        refuseNul(found->second, queryName, QStringLiteral("parameter '%1'").arg(name));
+        refuseNul(found->second);
         values.push_back(found->second.toUtf8());
     }
     return values;
@@ -129,7 +128,7 @@ RowSaver Query::makeSaver(const TableInfo& info, const std::vector<ColumnSource>
         saved.push_back({i, info.columns.at(source.tableColumn), !(def && def->readOnly),
                          comparisonFor(table.column(i).kind(), source.typeOid), inKey});
     }
-    return RowSaver(name_, info.sqlName, std::move(saved), byCtid);
+    return RowSaver(options_.rowName, info.sqlName, std::move(saved), byCtid);
 }
 
 const FieldDef* Query::declaration(const QString& column) const {
@@ -246,11 +245,9 @@ bool Query::isNull(const QString& column) const {
 // --- editing -------------------------------------------------------------
 
 void Query::requireEditable() const {
-    if (!options_.updatable)
-        throw DbError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
+    if (!options_.updatable) throw DbError(QStringLiteral("Cannot modify a read-only dataset"));
     if (!isOpen())
-        throw DbError(
-            QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name_));
+        throw DbError(QStringLiteral("The list was not read; nothing in it can be changed"));
 }
 
 RowImage Query::imageOf(int row) const {
@@ -312,9 +309,7 @@ void Query::setValue(const QString& column, const QVariant& value) {
     requireEditable();
     const int index = columnIndex(column);
     const std::size_t saved = writableColumn(index);
-    if (value.typeId() == QMetaType::QString)
-        refuseNul(value.toString(), name_,
-                  QStringLiteral("field '%1'").arg(table_.column(index).name()));
+    if (value.typeId() == QMetaType::QString) refuseNul(value.toString());
     edit();
     modified_ = true;
     store(index, saved, value);

@@ -39,6 +39,8 @@ class RowSaver;
 struct QueryOptions {
     bool updatable = false;
     QString table;  // the table an updatable query saves to
+    // What users call one of its rows, in the messages of its saves.
+    QString rowName = QStringLiteral("row");
 };
 
 enum class RowState { Inactive, Browse, Edit, Insert };

@@ -42,9 +42,8 @@ TableInfo lookUpTable(Connection& connection, const QString& table) {
     return info;
 }
 
-RowSaver::RowSaver(QString queryName, QByteArray table, std::vector<SavedColumn> columns,
-                   bool byCtid)
-    : queryName_(std::move(queryName)),
+RowSaver::RowSaver(QString rowName, QByteArray table, std::vector<SavedColumn> columns, bool byCtid)
+    : rowName_(std::move(rowName)),
       table_(std::move(table)),
       columns_(std::move(columns)),
       byCtid_(byCtid) {}
@@ -92,10 +91,16 @@ QByteArray RowSaver::whereRowIs(const RowImage& before, ParamValues& params) con
     return conditions.empty() ? QByteArray("true") : joined(conditions, " and ");
 }
 
-void RowSaver::refuse(const char* what) const {
+// Users read which row: "The currency XYZ was changed ...", by its key.
+void RowSaver::refuse(const RowImage& row, const char* what) const {
+    QStringList key;
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].inPrimaryKey && row.values[i]) key << QString::fromUtf8(*row.values[i]);
+    const QString which =
+        key.isEmpty() ? rowName_ : rowName_ + u' ' + key.join(QStringLiteral(", "));
     throw RowChangedError(
-        QStringLiteral("%1: the row was changed or deleted by another user; it was not %2")
-            .arg(queryName_, QLatin1String(what)));
+        QStringLiteral("The %1 was changed or deleted by another user; it was not %2")
+            .arg(which, QLatin1String(what)));
 }
 
 Result RowSaver::update(Connection& connection, const RowImage& before,
@@ -110,7 +115,7 @@ Result RowSaver::update(Connection& connection, const RowImage& before,
     const QByteArray sql = "update " + table_ + " set " + joined(assignments, ", ") + " where " +
                            whereRowIs(before, params) + " returning " + returningList();
     Result result = execute(connection, sql, params);
-    if (resultRowCount(result.get()) != 1) refuse("saved");
+    if (resultRowCount(result.get()) != 1) refuse(before, "saved");
     return result;
 }
 
@@ -128,7 +133,7 @@ Result RowSaver::insert(Connection& connection, const RowImage& row,
                       : " (" + joined(names, ", ") + ") values (" + joined(values, ", ") + ")";
     const QByteArray sql = "insert into " + table_ + target + " returning " + returningList();
     Result result = execute(connection, sql, params);
-    if (resultRowCount(result.get()) != 1) refuse("saved");
+    if (resultRowCount(result.get()) != 1) refuse(row, "saved");
     return result;
 }
 
@@ -137,7 +142,7 @@ void RowSaver::remove(Connection& connection, const RowImage& before) const {
     const QByteArray sql =
         "delete from " + table_ + " where " + whereRowIs(before, params) + " returning 1";
     const Result result = execute(connection, sql, params);
-    if (resultRowCount(result.get()) != 1) refuse("deleted");
+    if (resultRowCount(result.get()) != 1) refuse(before, "deleted");
 }
 
 }  // namespace pg

@@ -50,7 +50,8 @@ struct RowImage {
 
 class RowSaver {
   public:
-    RowSaver(QString queryName, QByteArray table, std::vector<SavedColumn> columns, bool byCtid);
+    // rowName: what users call one row ("currency"), for the refusals.
+    RowSaver(QString rowName, QByteArray table, std::vector<SavedColumn> columns, bool byCtid);
 
     const std::vector<SavedColumn>& columns() const { return columns_; }
     bool byCtid() const { return byCtid_; }
@@ -66,9 +67,9 @@ class RowSaver {
   private:
     QByteArray returningList() const;
     QByteArray whereRowIs(const RowImage& before, ParamValues& params) const;
-    [[noreturn]] void refuse(const char* what) const;
+    [[noreturn]] void refuse(const RowImage& row, const char* what) const;
 
-    QString queryName_;
+    QString rowName_;
     QByteArray table_;
     std::vector<SavedColumn> columns_;
     bool byCtid_;

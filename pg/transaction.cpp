@@ -48,8 +48,9 @@ bool Transaction::onItsLink() const {
 
 void Transaction::requireItsLink() const {
     if (!onItsLink())
-        throw DbError(QStringLiteral("%1: the connection was lost; the work was not saved")
-                          .arg(connection_.name()));
+        throw DbError(
+            QStringLiteral("The connection to the database was lost; the work was not "
+                           "saved"));
 }
 
 void Transaction::commit() {
@@ -57,8 +58,7 @@ void Transaction::commit() {
     // A transaction that an error aborted answers "commit" with a rollback
     // and no error at all.
     if (PQtransactionStatus(connection_.liveHandle()) == PQTRANS_INERROR)
-        throw DbError(QStringLiteral("%1: an error undid the work; it was not saved")
-                          .arg(connection_.name()));
+        throw DbError(QStringLiteral("An error undid the work; it was not saved"));
     run(savepoint_.isEmpty() ? QByteArray("commit") : "release savepoint " + savepoint_);
     finished_ = true;
 }

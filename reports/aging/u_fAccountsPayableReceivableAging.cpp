@@ -235,7 +235,7 @@ QString firstCharacters(const QString& text, qsizetype n) {
 TfAccountsPayableReceivableAging::TfAccountsPayableReceivableAging(QWidget* parent)
     : QWidget(parent, Qt::Window),
       dsdata_list(u"dsdata_list"_s, dmCon->conVek, aging::dataListText(), aging::dataListColumns(),
-                  {true, u"data_list"_s}),
+                  {true, u"data_list"_s, u"row of report parameters"_s}),
       dsview_rest_mon_com_ps_rl(u"dsview_rest_mon_com_ps_rl"_s, dmCon->conVek, aging::reportText(),
                                 aging::reportColumns()),
       dsouview_rest_mon_com_ps_rl(dsview_rest_mon_com_ps_rl),
@@ -399,9 +399,11 @@ void TfAccountsPayableReceivableAging::FormClose() {
 // the rows coming all along, and Escape or Stop cancels the query, which then
 // fails like any other.
 void TfAccountsPayableReceivableAging::Button2Click() {
+    requireDates();
     requireReportingCurrency();
     const QString rate = EditExchange->text();
     requirePositiveRate(rate);
+    requireRateTheReportHolds(rate);
     const SearchCursor cursor;
     wt::rewordStop(u"The Search was stopped."_s, [&] {
         const ShownWork shown(
@@ -421,6 +423,18 @@ void TfAccountsPayableReceivableAging::Button2Click() {
     searchedParameters_ = parametersText();
 }
 
+// A date editor holding text that is no date would otherwise store no date;
+// the user finds the editor with its text selected, to mend it.
+void TfAccountsPayableReceivableAging::requireDates() {
+    for (aging::DateEdit* editor : {cxDateEdit1, cxDateEdit2}) {
+        editor->settle();  // as leaving the field does: Search may come without that
+        if (!editor->holdsNoDate()) continue;
+        editor->setFocus(Qt::OtherFocusReason);
+        editor->selectAll();
+        refuse(u"Data '%1' nu este valida !"_s.arg(editor->text()));
+    }
+}
+
 void TfAccountsPayableReceivableAging::requireReportingCurrency() const {
     if (cxButtonEditCurrency->text().isEmpty()) refuse(u"Completati moneda de referinta !"_s);
 }
@@ -430,6 +444,20 @@ void TfAccountsPayableReceivableAging::requireReportingCurrency() const {
 void TfAccountsPayableReceivableAging::requirePositiveRate(const QString& rate) const {
     if (rate.isEmpty() || wt::readFloat(rate) < 0 || wt::readFloat(rate) == 0)
         refuse(u"Completati cursul de referinta pozitiv !"_s);
+}
+
+// The report shows the rate as numeric(18,2), and every amount in the
+// reporting currency is divided by it and cast the same way: a rate of 10^16
+// or more overflows that column in every report, and one below 0.01 is shown
+// as a rate of 0.00 (1e-13 was stored, and the report then failed with
+// "numeric field overflow.").
+void TfAccountsPayableReceivableAging::requireRateTheReportHolds(const QString& rate) const {
+    constexpr double lowest = 0.01;
+    constexpr double overflowing = 1e16;
+    const double value = wt::readFloat(rate);
+    if (value < lowest || value >= overflowing)
+        refuse(u"Completati un curs de referinta de cel putin %1 si sub %2 !"_s.arg(
+            QLocale().toString(lowest, 'f', 2), QLocale().toString(overflowing, 'f', 0)));
 }
 
 // The row is read afresh under the lock: a row left in editing by a failed

@@ -82,8 +82,10 @@ class TfAccountsPayableReceivableAging : public QWidget {
     void createResultGrid();
     void createWorkStatus();
     void placeWorkStatus();
+    void requireDates();
     void requireReportingCurrency() const;
     void requirePositiveRate(const QString& rate) const;
+    void requireRateTheReportHolds(const QString& rate) const;
     void storeParameters(const QString& rate);
     void saveParametersAlone(const QString& rate);
     void startEditingParameterRow();

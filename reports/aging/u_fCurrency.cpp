@@ -5,7 +5,9 @@
 #include <QShowEvent>
 
 #include "agingqueries.h"
+#include "core/dialogs.h"
 #include "core/dispatch.h"
+#include "core/errors.h"
 #include "data/u_dmCon.h"
 #include "formparts.h"
 #include "gridview/datagrid.h"
@@ -25,7 +27,7 @@ const QSize designedClient(220, 386);
 TfCurrency::TfCurrency(QWidget* parent)
     : QDialog(parent),
       dsMoneda(u"dsMoneda"_s, dmCon->conVek, aging::monedaText(), aging::monedaColumns(),
-               {true, u"moneda"_s}),
+               {true, u"moneda"_s, u"currency"_s}),
       dsouMoneda(dsMoneda, TableSource::Access::Editable),
       cxGrid1DBTableView1(dsouMoneda) {
     setObjectName(u"fCurrency"_s);
@@ -57,6 +59,11 @@ void TfCurrency::createGrid() {
     connect(&cxGrid1DBTableView1, &grid::GridModel::rowsChanged, this,
             &TfCurrency::followFocusedRow);
     connect(&dsMoneda, &pg::Query::currentRowChanged, this, &TfCurrency::focusCurrentRow);
+    // The code as it was, for the question on closing: the row's values
+    // change as the user types.
+    connect(&dsMoneda, &pg::Query::stateChanged, this, [this](pg::RowState state) {
+        if (state == pg::RowState::Edit) codeBeforeEdit_ = dsMoneda.asText(u"moneda"_s);
+    });
     cxGrid1 = std::make_unique<grid::DataGrid>(cxGrid1DBTableView1, this);
     cxGrid1->setObjectName(u"cxGrid1"_s);
     cxGrid1->setAccessibleName(u"Currencies"_s);
@@ -106,19 +113,39 @@ void TfCurrency::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) wt::dispatch([this] { FormShow(); });
 }
 
-// A change still pending in the list is saved as the picker closes, as on
-// leaving its row; a refused one is shown and the picker stays open. A new
-// row nothing was typed into is dropped.
+// OK saves a change still pending, as leaving its row does. The close box
+// asks first: users take it for Cancel as often as for OK. A refused save is
+// shown and the picker stays open, as it does when the user cancels the
+// question. A row nothing was typed into is dropped.
 void TfCurrency::done(int result) {
-    if (wt::dispatch([this] { settlePendingRow(); })) QDialog::done(result);
+    if (wt::dispatch([&] { settlePendingRow(result == QDialog::Accepted); })) QDialog::done(result);
 }
 
-void TfCurrency::settlePendingRow() {
+void TfCurrency::settlePendingRow(bool confirmed) {
     cxGrid1->commitCellEditor();
-    if (dsMoneda.state() == pg::RowState::Insert && !dsMoneda.isModified())
-        dsouMoneda.cancel();
-    else
-        dsouMoneda.post();
+    if (!dsMoneda.isModified()) {
+        if (dsMoneda.state() != pg::RowState::Browse) dsouMoneda.cancel();
+        return;
+    }
+    if (!confirmed) {
+        switch (wt::dialogs().askToSave(pendingChangeQuestion())) {
+            case wt::SaveAnswer::Save:
+                break;
+            case wt::SaveAnswer::Discard:
+                dsouMoneda.cancel();
+                return;
+            case wt::SaveAnswer::Cancel:
+                throw wt::SilentStop();
+        }
+    }
+    dsouMoneda.post();
+}
+
+QString TfCurrency::pendingChangeQuestion() const {
+    if (dsMoneda.state() == pg::RowState::Edit)
+        return u"Save the change to %1?"_s.arg(codeBeforeEdit_);
+    const QString code = dsMoneda.asText(u"moneda"_s);
+    return code.isEmpty() ? u"Save the new currency?"_s : u"Save the new currency %1?"_s.arg(code);
 }
 
 void TfCurrency::resizeEvent(QResizeEvent* event) {

@@ -38,8 +38,8 @@ class TfCurrency : public QDialog {
     // has the focus.
     QString chosenCode();
 
-    // Closing, by OK or by the close box, saves a pending change first and
-    // drops an untouched new row.
+    // Closing by OK saves a pending change first; the close box asks
+    // whether to save it, drop it or stay. Both drop an untouched new row.
     void done(int result) override;
 
   protected:
@@ -50,7 +50,10 @@ class TfCurrency : public QDialog {
     void createGrid();
     void followFocusedRow();
     void focusCurrentRow();
-    void settlePendingRow();
+    void settlePendingRow(bool confirmed);
+    QString pendingChangeQuestion() const;
+
+    QString codeBeforeEdit_;
 };
 
 extern TfCurrency* fCurrency;

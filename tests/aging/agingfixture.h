@@ -30,6 +30,10 @@ class FakeDialogs : public wt::UserDialogs {
         confirmations << text;
         return true;
     }
+    wt::SaveAnswer askToSave(const QString& text) override {
+        saveQuestions << text;
+        return closeAnswer;
+    }
     std::optional<QString> saveFileName(const wt::SaveFileRequest& request) override {
         saveRequests.push_back(request);
         return saveAnswer;
@@ -41,6 +45,8 @@ class FakeDialogs : public wt::UserDialogs {
     QStringList informations;
     QStringList errors;
     QStringList confirmations;
+    QStringList saveQuestions;
+    wt::SaveAnswer closeAnswer = wt::SaveAnswer::Cancel;
     std::vector<wt::SaveFileRequest> saveRequests;
     std::optional<QString> saveAnswer;
     std::function<int(QDialog&)> whileModal;

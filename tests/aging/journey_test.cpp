@@ -329,6 +329,7 @@ TEST_F(JourneyTest, PickerFilteredEditedClosedAndOpenedAgain) {
         true);
     EXPECT_EQ(window().cxButtonEditCurrency->text(), u"EUR"_s);
 
+    dialogs.closeAnswer = wt::SaveAnswer::Save;
     pick(
         dialogs,
         [&] {
@@ -338,8 +339,9 @@ TEST_F(JourneyTest, PickerFilteredEditedClosedAndOpenedAgain) {
         },
         false);
     EXPECT_EQ(window().cxButtonEditCurrency->text(), u"EUR"_s) << "the close box keeps the field";
+    EXPECT_EQ(dialogs.saveQuestions, QStringList{u"Save the change to USD?"_s});
     EXPECT_EQ(scalar(u"select discontinued from moneda where moneda = 'USD'"_s), u"t"_s)
-        << "closing saves the change";
+        << "the close box saves the change the user said to save";
 
     exec(u"insert into moneda (moneda, discontinued) values ('AUD', false)"_s);
     pick(

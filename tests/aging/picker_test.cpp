@@ -12,6 +12,7 @@
 #include "core/dispatch.h"
 #include "data/u_dmCon.h"
 #include "gridview/datagrid.h"
+#include "gridview/navigator.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"
@@ -159,19 +160,15 @@ TEST_F(PickerTest, OkOnAGroupRowHandsOverNoCode) {
     EXPECT_EQ(currencyField().text(), QString());
 }
 
-// Closing is leaving the row: a pending change is saved, or shown refused
-// with the picker still open.
-TEST_F(PickerTest, ClosingSavesAPendingChangeOrStaysOpenWhenItIsRefused) {
+// OK is leaving the row: a pending change is saved, or shown refused with
+// the picker still open.
+TEST_F(PickerTest, OkSavesAPendingChangeOrStaysOpenWhenItIsRefused) {
     QWidget* rows = fCurrency->cxGrid1->rowsArea();
-    pick(
-        [&] {
-            focusCode(u"LEI"_s);
-            fCurrency->cxGrid1->setFocusedColumn(1);
-            QTest::keyClick(rows, Qt::Key_Space);
-            fCurrency->close();
-            EXPECT_FALSE(fCurrency->isVisible());
-        },
-        QDialog::Rejected);
+    pickAndPressOk([&] {
+        focusCode(u"LEI"_s);
+        fCurrency->cxGrid1->setFocusedColumn(1);
+        QTest::keyClick(rows, Qt::Key_Space);
+    });
     EXPECT_EQ(scalar(u"select discontinued from moneda where moneda = 'LEI'"_s), u"t"_s);
 
     pick(
@@ -188,6 +185,72 @@ TEST_F(PickerTest, ClosingSavesAPendingChangeOrStaysOpenWhenItIsRefused) {
         },
         QDialog::Accepted);
     EXPECT_EQ(scalar(u"select count(*) from moneda"_s), u"3"_s);
+    EXPECT_EQ(dialogs.saveQuestions, QStringList()) << "OK is the user's yes";
+}
+
+// Users take the close box for Cancel: with a change not saved it asks.
+// Save saves it, Discard drops it, Cancel keeps the picker open with the
+// change still there; nothing is saved unasked.
+TEST_F(PickerTest, TheCloseBoxAsksBeforeItSavesAChange) {
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        QString question;
+        QString saved;
+    };
+    const std::vector<Change> changes = {
+        {"a code typed over, its editor still open",
+         [] {
+             focusCode(u"XYZ"_s);
+             fCurrency->cxGrid1->setFocusedColumn(0);
+             typeIntoCell(u"XYA"_s);
+         },
+         u"Save the change to XYZ?"_s, u"EUR:false LEI:false USD:true XYA:false"_s},
+        {"a check box ticked",
+         [] {
+             focusCode(u"LEI"_s);
+             fCurrency->cxGrid1->setFocusedColumn(1);
+             QTest::keyClick(rowsArea(), Qt::Key_Space);
+         },
+         u"Save the change to LEI?"_s, u"EUR:false LEI:true USD:true XYZ:false"_s},
+        {"a new currency",
+         [] {
+             QTest::keyClick(rowsArea(), Qt::Key_Insert);
+             fCurrency->cxGrid1->setFocusedColumn(0);
+             QTest::keyClick(typeIntoCell(u"XYB"_s), Qt::Key_Return);
+             fCurrency->cxGrid1->setFocusedColumn(1);
+             QTest::keyClick(rowsArea(), Qt::Key_Space);
+         },
+         u"Save the new currency XYB?"_s, u"EUR:false LEI:false USD:true XYB:true XYZ:false"_s},
+    };
+    const QString unchanged = u"EUR:false LEI:false USD:true XYZ:false"_s;
+    for (const Change& change : changes)
+        for (const wt::SaveAnswer answer :
+             {wt::SaveAnswer::Save, wt::SaveAnswer::Discard, wt::SaveAnswer::Cancel}) {
+            SCOPED_TRACE(change.what + (" answered " + std::to_string(int(answer))));
+            onlyTheThreeCurrencies();
+            exec(u"insert into moneda (moneda, discontinued) values ('XYZ', false)"_s);
+            currencyField().setText(u"Lei"_s);
+            dialogs.saveQuestions.clear();
+            dialogs.closeAnswer = answer;
+            pick(
+                [&] {
+                    change.make();
+                    fCurrency->close();
+                    EXPECT_EQ(fCurrency->isVisible(), answer == wt::SaveAnswer::Cancel);
+                    if (answer != wt::SaveAnswer::Cancel) return;
+                    EXPECT_EQ(scalar(savedCurrencies), unchanged) << "nothing saved unasked";
+                    dialogs.closeAnswer = wt::SaveAnswer::Discard;
+                    fCurrency->close();
+                    EXPECT_FALSE(fCurrency->isVisible());
+                },
+                QDialog::Rejected);
+            EXPECT_EQ(dialogs.saveQuestions.value(0), change.question);
+            EXPECT_EQ(scalar(savedCurrencies),
+                      answer == wt::SaveAnswer::Save ? change.saved : unchanged);
+            EXPECT_EQ(currencyField().text(), u"Lei"_s) << "the close box hands nothing over";
+        }
+    EXPECT_EQ(dialogs.errors, QStringList());
 }
 
 // A new row nothing was typed into is no change: OK and the close box drop
@@ -336,7 +399,7 @@ TEST_F(PickerTest, ACurrencyChangedByAnotherUserIsNotOverwritten) {
                 exec(c.otherUser);
                 fCurrency->Button1->click();
                 EXPECT_EQ(dialogs.errors,
-                          QStringList{u"dsMoneda: the row was changed or deleted by another "
+                          QStringList{u"The currency LEI was changed or deleted by another "
                                       "user; it was not saved."_s});
                 EXPECT_TRUE(fCurrency->isVisible());
                 EXPECT_EQ(fCurrency->dsMoneda.state(), pg::RowState::Browse) << "not stuck";
@@ -479,10 +542,17 @@ TEST_F(PickerTest, NewRowWithoutARequiredValueIsRefused) {
 TEST_F(PickerTest, FailingListIsShownAndThePickerOpensAllTheSame) {
     exec(u"drop table moneda cascade"_s);
     bool shown = false;
-    pick([&] { shown = fCurrency->isVisible(); }, QDialog::Accepted);
+    pick(
+        [&] {
+            shown = fCurrency->isVisible();
+            QTest::keyClick(rowsArea(), Qt::Key_Insert);
+        },
+        QDialog::Accepted);
     EXPECT_TRUE(shown);
-    ASSERT_EQ(dialogs.errors.size(), 2);  // at the show, and again when OK reads the code
+    // At the show, at the Insert, and again when OK reads the code.
+    ASSERT_EQ(dialogs.errors.size(), 3);
     EXPECT_TRUE(dialogs.errors[0].contains(u"moneda"_s)) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(dialogs.errors[1], u"The list was not read; nothing in it can be changed."_s);
     EXPECT_EQ(currencyField().text(), u"Lei"_s);
 }
 
@@ -506,6 +576,28 @@ TEST_F(PickerTest, EscapeStopsAReadThatWaitsAndThePickerOpensAllTheSame) {
     EXPECT_EQ(dialogs.errors, QStringList{u"The reading of the currencies was stopped."_s});
     other.start(u"commit"_s);
     other.finish();
+}
+
+// At its designed size the picker shows its whole navigator, within the
+// grid and above OK: the bar takes two rows rather than hide a button.
+TEST_F(PickerTest, TheWholeNavigatorShowsAtTheDesignedSize) {
+    pick(
+        [] {
+            for (int round = 0; round < 2; ++round)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            EXPECT_EQ(fCurrency->size(), QSize(220, 386));
+            const grid::Navigator& navigator = *fCurrency->cxGrid1->navigator();
+            const QRect grid = static_cast<const QWidget&>(*fCurrency->cxGrid1).geometry();
+            for (int i = 0; i < grid::navigatorButtonCount; ++i) {
+                const QToolButton& button = *navigator.button(grid::NavigatorButton(i));
+                SCOPED_TRACE(button.accessibleName().toStdString());
+                EXPECT_TRUE(button.isVisible());
+                EXPECT_TRUE(navigator.rect().contains(button.geometry()));
+                EXPECT_TRUE(grid.contains(QRect(button.mapTo(fCurrency, QPoint()), button.size())));
+            }
+            EXPECT_LT(grid.bottom(), fCurrency->Button1->y());
+        },
+        QDialog::Rejected);
 }
 
 TEST_F(PickerTest, OnlyTheOkButtonClosesThePicker) {

@@ -1,7 +1,12 @@
 // The result grid over the report: its columns, its sums and when it shows rows.
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLocale>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <tuple>
 
 #include "agingfixture.h"
@@ -30,6 +35,20 @@ int listedRowOfGroup(const QString& partner) {
             return row;
     ADD_FAILURE() << "no group " << partner.toStdString();
     return -1;
+}
+
+// The tip the footer shows under a column: the sum, when its cell cuts it.
+QString footerTipUnder(int column) {
+    grid::DataGrid& grid = *fAccountsPayableReceivableAging->cxGrid1;
+    // Scrolled sideways until the column stands at the left.
+    QScrollBar* sideways =
+        qobject_cast<QAbstractScrollArea*>(grid.rowsArea()->parentWidget())->horizontalScrollBar();
+    sideways->setValue(sideways->value() + grid.headerRect(column).left() - 20);
+    const QPoint at(grid.headerRect(column).center().x(), 8);
+    EXPECT_TRUE(grid.footer()->rect().contains(at)) << "the column is not in sight";
+    QHelpEvent hover(QEvent::ToolTip, at, grid.footer()->mapToGlobal(at));
+    QApplication::sendEvent(grid.footer(), &hover);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 class ResultGridTest : public AgingTest {
@@ -99,6 +118,16 @@ TEST_F(ResultGridTest, FooterAndGroupFootersSumUnderTheirColumnsOnly) {
         EXPECT_EQ(view().footerSumText(column), c.footer);
         EXPECT_EQ(view().groupSumText(alfa, column), c.alfaGroup);
     }
+}
+
+// However narrow its column, the footer's sum shows whole after a Search.
+TEST_F(ResultGridTest, ASearchWidensAColumnItsSumWouldCut) {
+    const int column = columnCaptioned(u"DocValue (RON)"_s);
+    view().setColumnWidth(column, 30);
+    searchAtFixtureDay();
+    ASSERT_FALSE(view().footerSumText(column).isEmpty());
+    EXPECT_GT(view().columnDef(column).width, 30);
+    EXPECT_EQ(footerTipUnder(column), QString()) << "the sum is cut";
 }
 
 TEST_F(ResultGridTest, RowsFollowTheReportQuery) {

@@ -105,7 +105,19 @@ TEST_F(SearchTest, RefusedParametersStopBeforeTheDatabase) {
     };
     const QString noCurrency = u"Completati moneda de referinta !"_s;
     const QString noRate = u"Completati cursul de referinta pozitiv !"_s;
+    // Rates the report's numeric(18,2) shows as 0.00, or overflows with.
+    const QString outOfRange =
+        u"Completati un curs de referinta de cel putin 0.01 si sub 10,000,000,000,000,000 !"_s;
     const Case cases[] = {
+        {u"Lei"_s, u"1e-13"_s, pointLocale, outOfRange, {}},
+        {u"Lei"_s, u"0.009"_s, pointLocale, outOfRange, {}},
+        {u"Lei"_s, u"1e16"_s, pointLocale, outOfRange, {}},
+        {u"Lei"_s, u"9999999999999999.99"_s, pointLocale, outOfRange, {}},
+        {u"Lei"_s,
+         u"0,001"_s,
+         commaLocale,
+         u"Completati un curs de referinta de cel putin 0,01 si sub 10.000.000.000.000.000 !"_s,
+         {}},
         {u""_s, u"1"_s, pointLocale, noCurrency, {}},
         {u""_s, u"abc"_s, pointLocale, noCurrency, {}},
         {u"Lei"_s, u"0"_s, pointLocale, noRate, {}},
@@ -147,6 +159,9 @@ TEST_F(SearchTest, AcceptedParametersAreStoredAsTheReportShowsThem) {
         {u"Lei"_s, u" 2 "_s, pointLocale, u"[Lei] 2"_s},
         {u"Lei"_s, u"1,5"_s, commaLocale, u"[Lei] 1.5"_s},
         {u"Lei"_s, u"1.5"_s, pointLocale, u"[Lei] 1.5"_s},
+        // The ends of the range the report holds: its rows convert.
+        {u"Lei"_s, u"0.01"_s, pointLocale, u"[Lei] 0.01"_s},
+        {u"Lei"_s, u"9999999999999998"_s, pointLocale, u"[Lei] 9.999999999999998e+15"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.currency + u" / "_s + c.rate).toStdString());

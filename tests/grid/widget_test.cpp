@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <functional>
+#include <set>
 
 #include "core/errors.h"
 #include "fixtures.h"
@@ -316,6 +317,54 @@ TEST(HeaderFilter, ALongListFindsValuesAsTheUserTypes) {
     EXPECT_EQ(popup->findField(), nullptr) << "two values need no finding";
 }
 
+// "(Select all)" checks every value the list shows, unchecks them all when
+// all were checked, and shows a partial state when some are; while the find
+// field keeps some values, it acts on those.
+TEST(HeaderFilter, SelectAllChecksOrUnchecksEveryShownValue) {
+    std::vector<QString> names;
+    for (int i = 0; i < 20; ++i)
+        names.push_back(QStringLiteral("Partner %1").arg(i, 2, 10, QChar('0')));
+    Shown shown(false, manyPartners(names));
+    grid::ValueFilterPopup* popup = openValueFilter(*shown.widget, Partner);
+    ASSERT_NE(popup, nullptr);
+    QCheckBox* all = popup->selectAllBox();
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->text(), "(Select all)");
+    const QPoint onTheBox(8, all->height() / 2);
+    const auto checkedCount = [&] {
+        int checked = 0;
+        for (int i = 0; i < popup->valueCount(); ++i) checked += popup->isChecked(i);
+        return checked;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Qt::CheckState state;
+        int checked;
+    };
+    const std::vector<Step> steps = {
+        {"opened without a filter", [] {}, Qt::Unchecked, 0},
+        {"one value checked", [&] { popup->setChecked(3, true); }, Qt::PartiallyChecked, 1},
+        {"a click checks them all", [&] { QTest::mouseClick(all, Qt::LeftButton, {}, onTheBox); },
+         Qt::Checked, 20},
+        {"a click unchecks them all", [&] { QTest::mouseClick(all, Qt::LeftButton, {}, onTheBox); },
+         Qt::Unchecked, 0},
+        {"found values only", [&] { QTest::keyClicks(popup->findField(), "partner 1"); },
+         Qt::Unchecked, 0},
+        {"Space checks the found ones", [&] { QTest::keyClick(all, Qt::Key_Space); }, Qt::Checked,
+         10},
+        {"all values shown again", [&] { popup->findField()->clear(); }, Qt::PartiallyChecked, 10},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(all->checkState(), step.state);
+        EXPECT_EQ(checkedCount(), step.checked);
+    }
+    popup->accept();
+    EXPECT_EQ(shown.grid.model->recordCount(), 10);
+}
+
 template <typename Window>
 const Window* shownWindow() {
     for (const QWidget* window : QApplication::topLevelWidgets())
@@ -399,47 +448,52 @@ TEST(Navigator, LastAndTheEndKeysGoToTheLastRecordOfGroupedRows) {
         }
 }
 
-// The navigator's shown buttons, left to right, after checking that they
-// lie side by side and leave the information panel its whole text.
-std::vector<NavigatorButton> shownButtonsBesideAWholePanel(const grid::Navigator& navigator) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    std::vector<NavigatorButton> shown;
-    int right = -1;
-    for (int i = 0; i < grid::navigatorButtonCount; ++i) {
-        const QToolButton* button = navigator.button(NavigatorButton(i));
-        if (!button->isVisible()) continue;
-        EXPECT_GT(button->x(), right) << button->toolTip().toStdString() << " overlaps";
-        right = button->geometry().right();
-        shown.push_back(NavigatorButton(i));
+// The rows the navigator's buttons and panel take, after checking that every
+// one shows whole, within the bar and apart from the others.
+int navigatorRows(const grid::Navigator& navigator) {
+    for (int round = 0; round < 2; ++round)  // the bar's new rows, then the grid's layout
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    std::vector<const QWidget*> parts{navigator.info()};
+    for (int i = 0; i < grid::navigatorButtonCount; ++i)
+        parts.push_back(navigator.button(NavigatorButton(i)));
+    std::set<int> tops;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string name = parts[i]->accessibleName().toStdString();
+        EXPECT_TRUE(parts[i]->isVisible()) << name << " is hidden";
+        EXPECT_TRUE(navigator.rect().contains(parts[i]->geometry())) << name << " sticks out";
+        for (size_t j = i + 1; j < parts.size(); ++j)
+            EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry()))
+                << name << " and " << parts[j]->accessibleName().toStdString() << " overlap";
+        tops.insert(parts[i]->y());
     }
-    const QRect info = navigator.info()->geometry();
-    EXPECT_GT(info.left(), right) << "the panel lies under a button";
-    EXPECT_GE(info.width(), navigator.info()->sizeHint().width()) << "the panel is cut";
-    EXPECT_LE(info.right(), navigator.rect().right());
-    return shown;
+    EXPECT_GE(navigator.info()->width(), navigator.info()->sizeHint().width()) << "cut panel";
+    return int(tops.size());
 }
 
-// As narrow as the currency picker's grid, the bar keeps the record movement
-// and gives way from the editing, bookmark and filter end; a longer panel
-// text takes the room of more buttons, a wide grid shows them all again.
-TEST(Navigator, ANarrowGridDropsButtonsRatherThanOverlapOrCutThePanel) {
-    using enum NavigatorButton;
+// However narrow the grid, every navigator button shows: a bar too narrow
+// for one row puts the panel beside the movement buttons and the other groups
+// on rows below; a longer panel text may take a row of its own.
+TEST(Navigator, EveryButtonShowsHoweverNarrowTheGrid) {
     Shown shown;
     const grid::Navigator& navigator = *shown.widget->navigator();
-    EXPECT_EQ(shownButtonsBesideAWholePanel(navigator).size(), size_t(grid::navigatorButtonCount));
-
-    shown.widget->resize(201, 300);
-    EXPECT_EQ(shownButtonsBesideAWholePanel(navigator),
-              (std::vector<NavigatorButton>{First, PriorPage, Prior, Next, NextPage, Last}));
-
-    navigator.info()->setText(QStringLiteral("1000000 of 1000000"));
-    const std::vector<NavigatorButton> few = shownButtonsBesideAWholePanel(navigator);
-    EXPECT_LT(few.size(), size_t(6));
-    EXPECT_TRUE(std::ranges::find(few, Prior) != few.end() &&
-                std::ranges::find(few, Next) != few.end());
-
-    shown.widget->resize(700, 300);
-    EXPECT_EQ(shownButtonsBesideAWholePanel(navigator).size(), size_t(grid::navigatorButtonCount));
+    struct Case {
+        int width;
+        QString info;
+        int rows;
+    };
+    const Case cases[] = {
+        {700, "1 of 4", 1},
+        {201, "1 of 4", 2},  // the currency picker's grid
+        {201, "1000000 of 1000000", 3},
+        {130, "1 of 4", 4},
+        {700, "1000000 of 1000000", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        shown.widget->resize(c.width, 300);
+        navigator.info()->setText(c.info);
+        EXPECT_EQ(navigatorRows(navigator), c.rows);
+    }
 }
 
 TEST(Navigator, DisablesTheDataChangingButtonsOnAReadOnlySource) {
@@ -550,6 +604,36 @@ TEST(Sums, ACutSumShowsWholeOnHoverUntilItsColumnIsFitted) {
     EXPECT_EQ(footerTip(), "") << "a sum that fits needs no tip";
     EXPECT_EQ(groupFooterTip(), "");
     EXPECT_TRUE(model.sort().empty()) << "a double click on the edge is no click on the header";
+}
+
+// New rows (a Search) bring new sums: a column widens to show its footer's
+// and its group footers' sums whole, and never narrows.
+TEST(Sums, NewRowsWidenTheColumnsTheirSumsWouldCut) {
+    Shown shown;
+    grid::GridModel& model = *shown.grid.model;
+    model.setGroupSums({{"val", Value}});
+    model.setGrouping({Partner});
+    model.expandAll();
+    const auto load = [&](const std::vector<std::vector<QVariant>>& rows) {
+        shown.grid.source->clear();
+        addDocuments(*shown.grid.source, rows);
+        shown.grid.source->reload();
+    };
+    const auto tipUnder = [&](int column) {
+        return tipAt(shown.widget->footer(), {shown.widget->headerRect(column).center().x(), 8});
+    };
+    load(largeAmounts());
+    EXPECT_EQ(tipUnder(Value), "") << "the footer's sum shows whole";
+    const int footerRow = listedGroupFooter(model);
+    EXPECT_EQ(tipAt(shown.widget->rowsArea(), shown.widget->cellRect(footerRow, Value).center()),
+              "")
+        << "a group footer's sum shows whole";
+    const int widened = model.columnDef(Value).width;
+    EXPECT_GT(widened, 90);
+    EXPECT_EQ(model.columnDef(Days).width, 60) << "a column without sums keeps its width";
+
+    load(fourDocuments());
+    EXPECT_EQ(model.columnDef(Value).width, widened) << "smaller sums narrow nothing";
 }
 
 // Fitted, a column is as wide as its widest content: the caption, a value or
@@ -735,7 +819,7 @@ TEST(Groups, ExpandButtonsStayWithTheCaptionsWhenScrolledSideways) {
     grid::GridModel& model = *shown.grid.model;
     model.setGrouping({Currency, Partner});
     model.expandAll();
-    shown.widget->resize(260, 400);
+    shown.widget->resize(260, 440);  // six group rows under a navigator of two rows
     auto* rowsView = qobject_cast<QAbstractScrollArea*>(shown.widget->rowsArea()->parentWidget());
     ASSERT_NE(rowsView, nullptr);
     QScrollBar* sideways = rowsView->horizontalScrollBar();

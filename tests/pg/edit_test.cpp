@@ -88,8 +88,8 @@ TEST_F(EditTest, AFieldValueWithANulCharacterIsRefusedRatherThanSavedCutShort) {
     const std::string before = rows("moneda");
     const QString cut = QStringLiteral("Eu") + QChar(0) + QStringLiteral("ro");
     EXPECT_EQ(errorOf([&] { q->setValue(QStringLiteral("den_moneda"), cut); }),
-              "dsTest: the value of field 'den_moneda' contains a NUL character, which a query "
-              "cannot carry");
+              "A text holds a NUL character (code 0), which the database cannot take; nothing "
+              "was sent");
     EXPECT_FALSE(q->isModified());
     EXPECT_EQ(rows("moneda"), before);
 }

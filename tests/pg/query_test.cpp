@@ -145,7 +145,7 @@ TEST_F(QueryTest, RefusesParametersItCannotSendAsGiven) {
     q->setParam(QStringLiteral("PA"), QStringLiteral("x"));
     EXPECT_EQ(errorOf([&] { q->open(); }), "dsTest: no value given for parameter 'pB'");
     q->setParam(QStringLiteral("pB"), QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
-    EXPECT_TRUE(errorOf([&] { q->open(); }).contains("parameter 'pB' contains a NUL character"));
+    EXPECT_TRUE(errorOf([&] { q->open(); }).contains("NUL character"));
     EXPECT_FALSE(q->isOpen());
     EXPECT_FALSE(connection().isConnected());
 }

@@ -108,9 +108,8 @@ TEST_F(TransactionTest, WorkOnALostLinkIsNeverReportedSaved) {
         QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
                        "where usename = 'vek' and datname = current_database()"));
     EXPECT_FALSE(errorOf([&] { save(2); }).isEmpty());
-    EXPECT_EQ(
-        errorOf([&] { transaction.commit(); }),
-        connection().name() + QStringLiteral(": the connection was lost; the work was not saved"));
+    EXPECT_EQ(errorOf([&] { transaction.commit(); }),
+              "The connection to the database was lost; the work was not saved");
     save(3);  // on a new link, outside the lost transaction
     EXPECT_EQ(saved(), "3");
 }

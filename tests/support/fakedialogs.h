@@ -24,6 +24,7 @@ class FakeDialogs : public wt::UserDialogs {
     void information(const QString& text) override { informations.append(text); }
     void error(const QString& text) override { errors.append(text); }
     bool confirm(const QString&) override { return true; }
+    wt::SaveAnswer askToSave(const QString&) override { return wt::SaveAnswer::Cancel; }
     std::optional<QString> saveFileName(const wt::SaveFileRequest&) override {
         return std::nullopt;
     }

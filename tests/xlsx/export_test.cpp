@@ -79,6 +79,10 @@ class NoDialogs : public wt::UserDialogs {
         ADD_FAILURE() << text.toStdString();
         return false;
     }
+    wt::SaveAnswer askToSave(const QString& text) override {
+        ADD_FAILURE() << text.toStdString();
+        return wt::SaveAnswer::Cancel;
+    }
     std::optional<QString> saveFileName(const wt::SaveFileRequest&) override {
         ADD_FAILURE() << "save dialog";
         return std::nullopt;
