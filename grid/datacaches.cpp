@@ -68,34 +68,76 @@ void GridModel::Impl::sortRanks() {
     }
 }
 
+namespace {
+
+int slotIn(std::vector<int>& columns, int column) {
+    const auto found = std::find(columns.begin(), columns.end(), column);
+    if (found != columns.end()) return int(found - columns.begin());
+    columns.push_back(column);
+    return int(columns.size()) - 1;
+}
+
+}  // namespace
+
+// A record's block of summed values holds the columns summed, then the value
+// ids of the part columns, so that a sum of a part tells its records from
+// the block alone.
 void GridModel::Impl::ensureSums() {
     if (caches.sumsValid) return;
-    std::vector<int> fields;  // the source column of each slot
-    const auto slotOf = [&](const SumItem& item) {
+    std::vector<int> summed;  // the source column of each value slot
+    std::vector<int> parts;   // the source column of each part slot
+    const auto columnsOf = [&](const SumItem& item) {
         const int column = source.indexOf(item.fieldName);
-        if (column < 0) return -1;
-        const FieldType type = source.columnType(column);
-        if (type != FieldType::Float && type != FieldType::Integer) return -1;
-        const auto found = std::find(fields.begin(), fields.end(), column);
-        if (found != fields.end()) return int(found - fields.begin());
-        fields.push_back(column);
-        return int(fields.size()) - 1;
+        const int part = item.partField.isEmpty() ? -1 : source.indexOf(item.partField);
+        const FieldType type = column < 0 ? FieldType::Text : source.columnType(column);
+        const bool numeric = type == FieldType::Float || type == FieldType::Integer;
+        // A part of a column the source lacks holds no record.
+        const bool summable = numeric && (item.partField.isEmpty() || part >= 0);
+        return std::pair(summable ? column : -1, part);
+    };
+    for (const std::vector<SumItem>* items : {&footerItems, &groupItems})
+        for (const SumItem& item : *items)
+            if (const auto [column, part] = columnsOf(item); column >= 0) {
+                slotIn(summed, column);
+                if (part >= 0) slotIn(parts, part);
+            }
+    const auto slotOf = [&](const SumItem& item) {
+        const auto [column, part] = columnsOf(item);
+        if (column < 0) return SumSlot();
+        if (part < 0) return SumSlot{slotIn(summed, column)};
+        return SumSlot{slotIn(summed, column), int(summed.size()) + slotIn(parts, part),
+                       idOfValue(part, item.partValue)};
     };
     caches.footerSlot.clear();
     caches.groupSlot.clear();
     for (const SumItem& item : footerItems) caches.footerSlot.push_back(slotOf(item));
     for (const SumItem& item : groupItems) caches.groupSlot.push_back(slotOf(item));
-    caches.sumSlots = fields.size();
+    caches.sumSlots = summed.size() + parts.size();
     const int rows = source.rowCount();
     caches.rowSums.assign(size_t(rows) * caches.sumSlots, std::numeric_limits<double>::quiet_NaN());
-    for (size_t slot = 0; slot < caches.sumSlots; ++slot)
+    for (size_t slot = 0; slot < summed.size(); ++slot)
         for (int row = 0; row < rows; ++row)
-            if (!source.isNull(row, fields[slot]))
+            if (!source.isNull(row, summed[slot]))
                 caches.rowSums[size_t(row) * caches.sumSlots + slot] =
-                    source.number(row, fields[slot]);
+                    source.number(row, summed[slot]);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const ColumnIndex& index = indexOfSource(parts[k]);
+        const size_t slot = summed.size() + k;
+        for (int row = 0; row < rows; ++row)
+            caches.rowSums[size_t(row) * caches.sumSlots + slot] = index.idOfRow(row);
+    }
     caches.sumsValid = true;
     caches.sortedSumsValid = false;
     caches.everyRecordFooter.reset();
+}
+
+// The id a part column's index gives a value; -1, which no record holds,
+// when no record has it.
+double GridModel::Impl::idOfValue(int sourceColumn, const QVariant& value) {
+    ColumnIndex& index = indexOfSource(sourceColumn);
+    for (std::uint32_t id = 0; id < index.idCount(); ++id)
+        if (index.isUsed(id) && sameValue(valueOfId(index, id), value)) return id;
+    return -1;
 }
 
 // Rows in source order read their blocks where they are: a copy in listed

@@ -31,10 +31,16 @@ struct ColumnDef {
 };
 
 // A sum of a source column, shown under a grid column (index into the
-// column definitions); the column summed need not be the one shown.
+// column definitions); the column summed need not be the one shown. A sum
+// under no column (-1) shows nowhere in the grid and is read by its index
+// (footerItemSum), as a chart of the footer's figures reads it. With a part
+// field, a sum adds only the rows whose value there equals the part's value
+// ("R" in "rp": the receivables alone).
 struct SumItem {
     QString fieldName;
     int column = -1;
+    QString partField = {};
+    QVariant partValue = {};
 };
 
 struct SortKey {
@@ -132,6 +138,9 @@ class GridModel : public QObject {
     // Of the group of a group row or group footer.
     std::optional<double> groupSum(int listedRow, int column) const;
     QString footerSumText(int column) const;  // formatSum or empty
+    // The footer's sum of an item by its index among the footer items, also
+    // of one shown under no column; nullopt when it summed no value.
+    std::optional<double> footerItemSum(int item) const;
     const std::vector<SumItem>& footerSumItems() const;
     const std::vector<SumItem>& groupSumItems() const;
     QString groupSumText(int listedRow, int column) const;

@@ -69,6 +69,15 @@ struct SortColumn {
     bool descending;
 };
 
+// Where a sum item finds what it adds in a record's block of summed values:
+// the value's slot, and for a sum of a part the slot of the part column's
+// value id and the id of the part's value.
+struct SumSlot {
+    int value = -1;  // -1: nothing to sum
+    int part = -1;   // -1: every record
+    double partId = 0;
+};
+
 inline bool sameValue(const QVariant& a, const QVariant& b) {
     const bool aNull = a.isNull();
     return aNull == b.isNull() && (aNull || a == b);
@@ -98,8 +107,8 @@ struct DataCaches {
     std::vector<double> rowSums;     // the same blocks by row, read once from the source
     std::vector<double> sortedSums;  // gathered from rowSums in listed order
     size_t sumSlots = 0;
-    std::vector<int> footerSlot;  // slot of each item, -1 when nothing to sum
-    std::vector<int> groupSlot;
+    std::vector<SumSlot> footerSlot;  // of each item
+    std::vector<SumSlot> groupSlot;
     bool sumsValid = false;
     bool sortedSumsValid = false;
     // The footer summed over every record in source order; none until asked
@@ -203,6 +212,7 @@ struct GridModel::Impl {
     void ensurePermutation();
     void sortRanks();
     void ensureSums();
+    double idOfValue(int sourceColumn, const QVariant& value);
     void gatherSums();
     int keptRow() const;
     void ensurePasses();

@@ -29,11 +29,13 @@ void GridModel::Impl::buildFiltered() {
             listing.filtered.push_back(std::int32_t(p));
 }
 
-// NULLs (and NaNs, which would spoil every sum) add nothing.
-void addSums(Sum* sums, const std::vector<int>& slotOfItem, const double* values) {
+// NULLs (and NaNs, which would spoil every sum) add nothing, nor does a
+// record outside an item's part.
+void addSums(Sum* sums, const std::vector<SumSlot>& slotOfItem, const double* values) {
     for (size_t item = 0; item < slotOfItem.size(); ++item) {
-        const int slot = slotOfItem[item];
-        if (slot >= 0 && !std::isnan(values[slot])) sums[item].add(values[slot]);
+        const SumSlot& slot = slotOfItem[item];
+        if (slot.value < 0 || (slot.part >= 0 && values[slot.part] != slot.partId)) continue;
+        if (!std::isnan(values[slot.value])) sums[item].add(values[slot.value]);
     }
 }
 

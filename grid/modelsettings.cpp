@@ -340,6 +340,12 @@ std::optional<double> GridModel::groupSum(int listedRow, int column) const {
                      column);
 }
 
+std::optional<double> GridModel::footerItemSum(int item) const {
+    d_->catchUp();
+    if (item < 0 || item >= int(d_->listing.footer.size())) return std::nullopt;
+    return d_->listing.footer[size_t(item)].value();
+}
+
 QString GridModel::footerSumText(int column) const {
     const std::optional<double> sum = footerSum(column);
     return sum ? formatSum(*sum, d_->locale) : QString();
