@@ -80,4 +80,19 @@ std::vector<QString> GridModel::widestCandidates(int column, const QFont& font) 
     return texts;
 }
 
+std::vector<QString> GridModel::widestSumCandidates(int column) const {
+    std::vector<QString> texts{footerSumText(column)};
+    std::optional<double> low, high;
+    for (int listed = 0; listed < rowCount(); ++listed) {
+        if (row(listed).kind != RowKind::GroupFooter) continue;
+        const std::optional<double> sum = groupSum(listed, column);
+        if (!sum) continue;
+        low = std::min(low.value_or(*sum), *sum);
+        high = std::max(high.value_or(*sum), *sum);
+    }
+    for (const std::optional<double>& sum : {low, high})
+        if (sum) texts.push_back(formatSum(*sum, locale()));
+    return texts;
+}
+
 }  // namespace grid

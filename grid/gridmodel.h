@@ -97,6 +97,9 @@ class GridModel : public QObject {
     // For best fit: the texts of the column's values among which the widest
     // in the font is (all of them for a few thousand values); none for checks.
     std::vector<QString> widestCandidates(int column, const QFont& font) const;
+    // The texts among which the column's widest sum is: the footer's, and of
+    // the listed group footers' the smallest and the largest.
+    std::vector<QString> widestSumCandidates(int column) const;
     void setValueFilter(int column, std::optional<std::vector<QVariant>> checked);
     std::optional<std::vector<QVariant>> valueFilter(int column) const;
     bool isFiltered() const;

@@ -106,23 +106,6 @@ DataGrid::DataGrid(GridModel& model, QWidget* parent)
 
 namespace {
 
-// The footer's and every listed group footer's sum; the smallest and the
-// largest stand for all, their texts being the longest.
-std::vector<QString> sumTexts(const GridModel& model, int column) {
-    std::vector<QString> texts{model.footerSumText(column)};
-    std::optional<double> low, high;
-    for (int listed = 0; listed < model.rowCount(); ++listed) {
-        if (model.row(listed).kind != RowKind::GroupFooter) continue;
-        const std::optional<double> sum = model.groupSum(listed, column);
-        if (!sum) continue;
-        low = std::min(low.value_or(*sum), *sum);
-        high = std::max(high.value_or(*sum), *sum);
-    }
-    for (const std::optional<double>& sum : {low, high})
-        if (sum) texts.push_back(formatSum(*sum, model.locale()));
-    return texts;
-}
-
 int widestText(const QFontMetrics& metrics, const std::vector<QString>& texts) {
     int widest = 0;
     for (const QString& text : texts) widest = std::max(widest, cellWidthFor(metrics, text));
@@ -145,8 +128,9 @@ int DataGrid::bestFitWidth(int column) const {
     const QFont cellFont = look(StyleElement::ContentEven).font;
     const int cells = widestText(QFontMetrics(cellFont), model_.widestCandidates(column, cellFont));
     // A sum's sunken cell is three pixels narrower than its column.
-    const int sums =
-        widestText(QFontMetrics(look(StyleElement::Footer).font), sumTexts(model_, column)) + 3;
+    const int sums = widestText(QFontMetrics(look(StyleElement::Footer).font),
+                                model_.widestSumCandidates(column)) +
+                     3;
     return std::max({header, cells, sums});
 }
 

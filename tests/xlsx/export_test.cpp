@@ -251,7 +251,7 @@ TEST_F(ExportTest, CollapsedGroupsAreWrittenWholeAndStayExpanded) {
 TEST_F(ExportTest, TheWorkbookSaysWhatTheReportIsAndPrintsOnePageWide) {
     model.setFilterValue(Partner, "%a");
     model.setGrouping({Partner});
-    const xlsx::ReportInfo report{"Receivables payables aging analysis",
+    const grid::ReportInfo report{"Receivables payables aging analysis",
                                   "Issued until 01.12.2026, Receipts/Payments until "
                                   "12.12.2026, EUR at 4.97",
                                   "ana", "Ion & Fiii <SRL>"};
@@ -284,7 +284,7 @@ TEST_F(ExportTest, TheWorkbookSaysWhatTheReportIsAndPrintsOnePageWide) {
 }
 
 TEST_F(ExportTest, APageHeaderTooLongForTheFormatLosesTheEndOfItsParameters) {
-    const xlsx::ReportInfo report{"Aging", QString(300, u'&'), {}, {}};
+    const grid::ReportInfo report{"Aging", QString(300, u'&'), {}, {}};
     xlsx::exportGrid(model, path("report.xlsx"), styles.sheet, gridFont, report);
     const QJsonObject book = xlsxtest::readWorkbook(path("report.xlsx"));
     const QString header = book[u"page"][u"header"].toString();

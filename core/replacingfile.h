@@ -5,7 +5,7 @@
 // file behind.
 #include <QString>
 
-namespace xlsx {
+namespace wt {
 
 class ReplacingFile {
   public:
@@ -45,4 +45,4 @@ class ReplacingFile {
 // The system's text for an errno value, e.g. "No such file or directory".
 QString systemReason(int errorNumber);
 
-}  // namespace xlsx
+}  // namespace wt
