@@ -29,6 +29,7 @@ constexpr double cellPadding = 2;
 constexpr double levelIndent = 12;  // the grid's 16 pixels
 constexpr double rowPadding = 1.5;
 constexpr double headerGap = 6;
+constexpr double titleGap = 2;
 constexpr int captionLines = 3;
 const QColor gridLine(0xA8, 0xBC, 0xD4);
 const QColor glyphLine(0x60, 0x60, 0x60);
@@ -345,7 +346,7 @@ std::unique_ptr<GridPrintout::Layout> GridPrintout::layOut(QPagedPaintDevice& de
             .boundingRect(QRectF(0, 0, l.page.width(), 1e9), Qt::TextWordWrap, l.filterText)
             .height();
     const int parameterLines = report_.parameters.isEmpty() ? 0 : 1;
-    l.pageHeaderHeight = l.title.metrics.lineSpacing() +
+    l.pageHeaderHeight = l.title.metrics.lineSpacing() + l.at(titleGap) +
                          parameterLines * l.text.metrics.lineSpacing() + l.filterTextHeight +
                          l.at(headerGap);
     const QString when = grid::formatValue(FieldType::DateTime, printedAt_, model_.locale());
@@ -416,7 +417,7 @@ void GridPrintout::paintPageHeader() {
     painter_.drawText(titleLine, Qt::AlignRight | Qt::AlignVCenter,
                       l.company.metrics.elidedText(report_.company, Qt::ElideRight, half));
     painter_.setFont(l.text.font);
-    double top = titleLine.bottom();
+    double top = titleLine.bottom() + l.at(titleGap);
     if (!report_.parameters.isEmpty()) {
         const double height = l.text.metrics.lineSpacing();
         painter_.drawText(
