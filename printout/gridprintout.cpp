@@ -385,6 +385,8 @@ void GridPrintout::requireUnchanged() const {
         throw wt::Error(u"The grid changed while it was printed."_s);
 }
 
+int GridPrintout::pageCountOn(QPagedPaintDevice& device) const { return layOut(device)->pages; }
+
 int GridPrintout::pageCount() const { return layout_ ? layout_->pages : 0; }
 
 int GridPrintout::rowCount() const { return layout_ ? layout_->lines - 1 : model_.rowCount(); }

@@ -60,6 +60,8 @@ class GridPrintout {
     void abandon();
 
     const grid::ReportInfo& report() const { return report_; }
+    // The pages it would fill on the device, laid out but not painted.
+    int pageCountOn(QPagedPaintDevice& device) const;
     int pageCount() const;
     // Listed rows painted so far, of rowCount().
     int rowsPainted() const;

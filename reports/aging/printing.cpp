@@ -18,6 +18,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace aging {
 namespace {
 
+// Qt's preview paints every page before it shows one, and nothing stops it:
+// past this many (some four thousand rows) the user is asked first.
+constexpr int pagesPreviewedWithoutAsking = 100;
+
 // Long enough to paint a few pages, short enough that the window answers
 // at once and a stop is taken well within a second.
 constexpr std::chrono::milliseconds slice(40);
@@ -30,6 +34,15 @@ void showPrintPreview(const PrintSource& source, QWidget& window) {
     printer.setPageLayout(printout::defaultPageLayout());
     printer.setDocName(source.report.title);
     printer.setCreator(u"wTalvor"_s);
+    const int pages = printout::GridPrintout(source.model, source.sheet, source.font, source.report,
+                                             QDateTime::currentDateTime())
+                          .pageCountOn(printer);
+    if (pages > pagesPreviewedWithoutAsking &&
+        !wt::dialogs().confirm(
+            u"The report fills %L1 pages. The print preview paints them all before it shows one, "
+            u"and cannot be stopped meanwhile; Save as PDF shows how far it is and can be "
+            u"stopped. Show the print preview?"_s.arg(pages)))
+        return;
     QPrintPreviewDialog preview(&printer, &window);
     // Room for a landscape page, within the screen's work area.
     wt::applyWindowDefaults(preview, u"Print preview"_s, QSize(1100, 750));

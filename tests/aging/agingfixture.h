@@ -28,7 +28,7 @@ class FakeDialogs : public wt::UserDialogs {
     void error(const QString& text) override { errors << text; }
     bool confirm(const QString& text) override {
         confirmations << text;
-        return true;
+        return confirmAnswer;
     }
     std::optional<QString> saveFileName(const wt::SaveFileRequest& request) override {
         saveRequests.push_back(request);
@@ -43,6 +43,7 @@ class FakeDialogs : public wt::UserDialogs {
     QStringList confirmations;
     std::vector<wt::SaveFileRequest> saveRequests;
     std::optional<QString> saveAnswer;
+    bool confirmAnswer = true;
     std::function<int(QDialog&)> whileModal;
 };
 

@@ -94,6 +94,7 @@ TEST_F(PrintingTest, CtrlPShowsThePrintPreviewWhichPrintsTheGridAsShown) {
     window().activateWindow();
     QTest::keyClick(&window(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(previewPages, 1);
+    EXPECT_EQ(dialogs.confirmations, QStringList()) << "a page is shown without asking";
     const QString printed = pdftest::pageTexts(path(u"printed.pdf"_s)).join(u'\n');
     expectInOrder(printed, shownTexts());
     EXPECT_FALSE(printed.contains(u"A1"_s)) << "a receivable, filtered out";
@@ -128,7 +129,7 @@ TEST_F(PrintingTest, SaveAsPdfWritesTheGridAsShownAndSaysOK) {
     EXPECT_TRUE(window().Button2->isEnabled());
 }
 
-// Some eight thousand rows, so that the PDF takes many slices of the
+// Nine thousand rows, so that the PDF takes many slices of the
 // window's timer, and an older PDF where the user saves.
 class StoppedPdfTest : public PrintingTest {
   protected:
@@ -137,7 +138,7 @@ class StoppedPdfTest : public PrintingTest {
         exec(
             u"alter view view_rest_mon_com_ps_rl rename to wt_small_report; "
             u"create view view_rest_mon_com_ps_rl as select r.* from wt_small_report r, "
-            u"generate_series(1, 2000); grant select on view_rest_mon_com_ps_rl to vek"_s);
+            u"generate_series(1, 3000); grant select on view_rest_mon_com_ps_rl to vek"_s);
         searchAtFixtureDay();
         QFile older(path(u"report.pdf"_s));
         ASSERT_TRUE(older.open(QIODevice::WriteOnly));
@@ -190,6 +191,22 @@ int pixelsOf(QWidget& chart, QColor colour) {
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) count += picture.pixelColor(x, y) == colour;
     return count;
+}
+
+// Qt's preview paints every page before it shows one and cannot be stopped:
+// a report of hundreds of pages asks first, and a No shows nothing.
+TEST_F(StoppedPdfTest, APrintPreviewOfHundredsOfPagesAsksFirst) {
+    bool shown = false;
+    dialogs.whileModal = [&](QDialog&) {
+        shown = true;
+        return int(QDialog::Rejected);
+    };
+    dialogs.confirmAnswer = false;
+    window().ButtonPrint->click();
+    ASSERT_EQ(dialogs.confirmations.size(), 1);
+    EXPECT_TRUE(dialogs.confirmations[0].startsWith(u"The report fills "_s));
+    EXPECT_TRUE(dialogs.confirmations[0].endsWith(u"Show the print preview?"_s));
+    EXPECT_FALSE(shown);
 }
 
 // The chart's figures, from the database itself: the reporting-currency
