@@ -398,11 +398,40 @@ int GridPrintout::rowsPainted() const {
 void GridPrintout::paintPage(int page) {
     const Layout& l = *layout_;
     paintPageHeader();
-    double top = paintColumnHeaders(l.pageHeaderHeight);
-    const int last = std::min(l.lines, (page + 1) * l.rowsPerPage);
-    for (int line = page * l.rowsPerPage; line < last; ++line, top += l.rowHeight)
-        paintLine(line, top);
+    const double top = paintColumnHeaders(l.pageHeaderHeight);
+    const int first = page * l.rowsPerPage;
+    const int last = std::min(l.lines, first + l.rowsPerPage);
+    std::vector<RowBand> bands;
+    for (int line = first; line < last; ++line)
+        bands.push_back(paintLine(line, top + (line - first) * l.rowHeight));
+    paintRowLines(top, bands);
     paintPageFooter(page);
+}
+
+// The lines between the cells, once a page rather than round every cell
+// (which made most of a PDF's size and time): under every row, and at the
+// right of every column down each run of rows with cells, which group rows
+// (bands with a caption) break.
+void GridPrintout::paintRowLines(double top, const std::vector<RowBand>& bands) {
+    const Layout& l = *layout_;
+    painter_.setPen(gridLine);
+    const double right = l.columnsRight();
+    size_t runStart = 0;
+    for (size_t i = 0; i <= bands.size(); ++i) {
+        if (i < bands.size()) {
+            const double bottom = top + double(i + 1) * l.rowHeight;
+            painter_.drawLine(QPointF(bands[i].left, bottom), QPointF(right, bottom));
+            if (bands[i].cells) continue;
+        }
+        const double runTop = top + double(runStart) * l.rowHeight;
+        const double runBottom = top + double(i) * l.rowHeight;
+        if (runBottom > runTop)
+            for (const PrintColumn& column : l.columns) {
+                const double x = column.left + column.width;
+                painter_.drawLine(QPointF(x, runTop), QPointF(x, runBottom));
+            }
+        runStart = i + 1;
+    }
 }
 
 // The title and the company on the first line, the parameters below, then
@@ -468,7 +497,7 @@ double GridPrintout::paintColumnHeaders(double top) {
 }
 
 // A listed row, or after the last one the footer with its sums.
-void GridPrintout::paintLine(int line, double top) {
+GridPrintout::RowBand GridPrintout::paintLine(int line, double top) {
     std::vector<QString> sums;
     if (line == layout_->lines - 1) {
         for (const PrintColumn& column : layout_->columns)
@@ -486,6 +515,7 @@ void GridPrintout::paintLine(int line, double top) {
                 sums.push_back(model_.groupSumText(line, column.column));
             return paintSumsRow(row.level, top, sums);
     }
+    return {};
 }
 
 // The grouping levels to the left of a row, in the group rows' colour.
@@ -496,7 +526,7 @@ void GridPrintout::paintIndent(int levels, double top) {
 }
 
 // Even and odd rows wear the colours the grid paints them in.
-void GridPrintout::paintDataRow(int listed, double top) {
+GridPrintout::RowBand GridPrintout::paintDataRow(int listed, double top) {
     const Layout& l = *layout_;
     const grid::ListedRow& row = model_.row(listed);
     paintIndent(row.level, top);
@@ -504,24 +534,20 @@ void GridPrintout::paintDataRow(int listed, double top) {
     painter_.fillRect(QRectF(l.indent, top, l.columnsRight() - l.indent, l.rowHeight),
                       look.background);
     painter_.setFont(look.type.font);
-    for (const PrintColumn& column : l.columns) {
-        const QRectF cell = l.cell(column, top);
-        painter_.setPen(look.text);
-        paintCellText(painter_, l, cell, model_.cellText(listed, column.column), look.type,
-                      column.uncut, column.rightAligned);
-        drawGridLines(painter_, cell);
-    }
+    painter_.setPen(look.text);
+    for (const PrintColumn& column : l.columns)
+        paintCellText(painter_, l, l.cell(column, top), model_.cellText(listed, column.column),
+                      look.type, column.uncut, column.rightAligned);
+    return {l.indent, true};
 }
 
-void GridPrintout::paintGroupRow(int listed, double top) {
+GridPrintout::RowBand GridPrintout::paintGroupRow(int listed, double top) {
     const Layout& l = *layout_;
     const int level = model_.row(listed).level;
     paintIndent(level, top);
     const double left = level * l.at(levelIndent);
     const QRectF band(left, top, l.columnsRight() - left, l.rowHeight);
     painter_.fillRect(band, l.group.background);
-    painter_.setPen(gridLine);
-    painter_.drawLine(band.bottomLeft(), band.bottomRight());
     const double boxSize = l.rowHeight / 2;
     const QRectF box(left + l.padding(), top + (l.rowHeight - boxSize) / 2, boxSize, boxSize);
     paintExpandBox(painter_, box, model_.isExpanded(listed));
@@ -530,22 +556,22 @@ void GridPrintout::paintGroupRow(int listed, double top) {
     painter_.setFont(l.group.type.font);
     paintCellText(painter_, l, QRectF(captionLeft, top, band.right() - captionLeft, l.rowHeight),
                   model_.groupCaption(listed), l.group.type, false, false);
+    return {left, false};
 }
 
 // A group footer (at its group's level) or the footer (-1): the sums under
 // their columns.
-void GridPrintout::paintSumsRow(int level, double top, const std::vector<QString>& sums) {
+GridPrintout::RowBand GridPrintout::paintSumsRow(int level, double top,
+                                                 const std::vector<QString>& sums) {
     const Layout& l = *layout_;
     paintIndent(level + 1, top);
     const double left = (level + 1) * l.at(levelIndent);
     painter_.fillRect(QRectF(left, top, l.columnsRight() - left, l.rowHeight), l.footer.background);
     painter_.setFont(l.footer.type.font);
-    for (size_t i = 0; i < l.columns.size(); ++i) {
-        const QRectF cell = l.cell(l.columns[i], top);
-        painter_.setPen(l.footer.text);
-        paintCellText(painter_, l, cell, sums[i], l.footer.type, true, true);
-        drawGridLines(painter_, cell);
-    }
+    painter_.setPen(l.footer.text);
+    for (size_t i = 0; i < l.columns.size(); ++i)
+        paintCellText(painter_, l, l.cell(l.columns[i], top), sums[i], l.footer.type, true, true);
+    return {left, true};
 }
 
 }  // namespace printout

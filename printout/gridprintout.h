@@ -77,10 +77,16 @@ class GridPrintout {
     void paintPageHeader();
     void paintPageFooter(int page);
     double paintColumnHeaders(double top);
-    void paintLine(int line, double top);
-    void paintDataRow(int listed, double top);
-    void paintGroupRow(int listed, double top);
-    void paintSumsRow(int level, double top, const std::vector<QString>& sums);
+    // Where a painted row's band starts, and whether it has cells.
+    struct RowBand {
+        double left = 0;
+        bool cells = false;
+    };
+    RowBand paintLine(int line, double top);
+    RowBand paintDataRow(int listed, double top);
+    RowBand paintGroupRow(int listed, double top);
+    RowBand paintSumsRow(int level, double top, const std::vector<QString>& sums);
+    void paintRowLines(double top, const std::vector<RowBand>& bands);
     void paintIndent(int levels, double top);
 
     const grid::GridModel& model_;
