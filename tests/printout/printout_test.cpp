@@ -1,6 +1,5 @@
 // The grid printed as shown, read back from the PDF by poppler's tools.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +15,7 @@
 #include "pdfreader.h"
 #include "printout/gridprintout.h"
 #include "printout/pdffile.h"
+#include "tests/support/filesizelimit.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -229,20 +229,7 @@ TEST_F(PrintoutTest, NumbersAreNeverCutAndNothingIsPaintedOverAnother) {
             }
 }
 
-// Holds the size a process may give a file, as a full disk would stop it.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &previous_); }
-
-  private:
-    rlimit previous_{};
-};
+using testsupport::FileSizeLimit;
 
 // Stopped after its first slice, failing to write midway, or changed under
 // it: no PDF is left, the older file is as it was, and the reason is told.

@@ -1,7 +1,6 @@
 #include "xlsx/export.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -14,6 +13,7 @@
 #include "grid/gridmodel.h"
 #include "grid/memorysource.h"
 #include "grid/style.h"
+#include "tests/support/filesizelimit.h"
 #include "textprinting.h"
 #include "workbookreader.h"
 #include "xlsx/paths.h"
@@ -415,20 +415,7 @@ TEST_F(ExportTest, ATargetThatCannotBeCreatedLeavesEverythingAsItWas) {
     EXPECT_EQ(xlsxtest::filesIn(dir.path()), QStringList{"report"});
 }
 
-// Holds the size a process may give a file, as a full disk would stop it.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &previous_); }
-
-  private:
-    rlimit previous_{};
-};
+using testsupport::FileSizeLimit;
 
 TEST_F(ExportTest, AWriteThatFailsMidwayLeavesTheOldWorkbookAndNoTemporary) {
     writeFile(path("report.xlsx"), "the previous workbook");
