@@ -101,17 +101,27 @@ void GridModel::Impl::ensureSums() {
                 slotIn(summed, column);
                 if (part >= 0) slotIn(parts, part);
             }
-    const auto slotOf = [&](const SumItem& item) {
-        const auto [column, part] = columnsOf(item);
-        if (column < 0) return SumSlot();
-        if (part < 0) return SumSlot{slotIn(summed, column)};
-        return SumSlot{slotIn(summed, column), int(summed.size()) + slotIn(parts, part),
-                       idOfValue(part, item.partValue)};
+    const auto planOf = [&](const std::vector<SumItem>& items) {
+        SumPlan plan;
+        for (int i = 0; i < int(items.size()); ++i) {
+            const auto [column, part] = columnsOf(items[size_t(i)]);
+            if (column < 0) continue;
+            const SumPlan::Added added{i, slotIn(summed, column)};
+            if (part < 0) {
+                plan.always.push_back(added);
+                continue;
+            }
+            const int slot = int(summed.size()) + slotIn(parts, part);
+            const double id = idOfValue(part, items[size_t(i)].partValue);
+            auto found = std::find_if(plan.parts.begin(), plan.parts.end(),
+                                      [&](const auto& p) { return p.slot == slot && p.id == id; });
+            if (found == plan.parts.end()) found = plan.parts.insert(found, {slot, id, {}});
+            found->items.push_back(added);
+        }
+        return plan;
     };
-    caches.footerSlot.clear();
-    caches.groupSlot.clear();
-    for (const SumItem& item : footerItems) caches.footerSlot.push_back(slotOf(item));
-    for (const SumItem& item : groupItems) caches.groupSlot.push_back(slotOf(item));
+    caches.footerPlan = planOf(footerItems);
+    caches.groupPlan = planOf(groupItems);
     caches.sumSlots = summed.size() + parts.size();
     const int rows = source.rowCount();
     caches.rowSums.assign(size_t(rows) * caches.sumSlots, std::numeric_limits<double>::quiet_NaN());

@@ -69,13 +69,22 @@ struct SortColumn {
     bool descending;
 };
 
-// Where a sum item finds what it adds in a record's block of summed values:
-// the value's slot, and for a sum of a part the slot of the part column's
-// value id and the id of the part's value.
-struct SumSlot {
-    int value = -1;  // -1: nothing to sum
-    int part = -1;   // -1: every record
-    double partId = 0;
+// How a record's block of summed values is added to a list of sum items:
+// each item's value slot, for the items of every record; then, by part,
+// those of the records whose part column holds the part's value id (the
+// block's part slot), tested once a record for all of the part's items.
+struct SumPlan {
+    struct Added {
+        int item;
+        int slot;
+    };
+    struct Part {
+        int slot;
+        double id;
+        std::vector<Added> items;
+    };
+    std::vector<Added> always;
+    std::vector<Part> parts;
 };
 
 inline bool sameValue(const QVariant& a, const QVariant& b) {
@@ -107,8 +116,8 @@ struct DataCaches {
     std::vector<double> rowSums;     // the same blocks by row, read once from the source
     std::vector<double> sortedSums;  // gathered from rowSums in listed order
     size_t sumSlots = 0;
-    std::vector<SumSlot> footerSlot;  // of each item
-    std::vector<SumSlot> groupSlot;
+    SumPlan footerPlan;
+    SumPlan groupPlan;
     bool sumsValid = false;
     bool sortedSumsValid = false;
     // The footer summed over every record in source order; none until asked

@@ -31,12 +31,15 @@ void GridModel::Impl::buildFiltered() {
 
 // NULLs (and NaNs, which would spoil every sum) add nothing, nor does a
 // record outside an item's part.
-void addSums(Sum* sums, const std::vector<SumSlot>& slotOfItem, const double* values) {
-    for (size_t item = 0; item < slotOfItem.size(); ++item) {
-        const SumSlot& slot = slotOfItem[item];
-        if (slot.value < 0 || (slot.part >= 0 && values[slot.part] != slot.partId)) continue;
-        if (!std::isnan(values[slot.value])) sums[item].add(values[slot.value]);
-    }
+void addSums(Sum* sums, const std::vector<SumPlan::Added>& items, const double* values) {
+    for (const SumPlan::Added& added : items)
+        if (!std::isnan(values[added.slot])) sums[added.item].add(values[added.slot]);
+}
+
+void addSums(Sum* sums, const SumPlan& plan, const double* values) {
+    addSums(sums, plan.always, values);
+    for (const SumPlan::Part& part : plan.parts)
+        if (values[part.slot] == part.id) addSums(sums, part.items, values);
 }
 
 const double* GridModel::Impl::listedSums() const {
@@ -52,7 +55,7 @@ bool GridModel::Impl::footerKept() {
     if (!caches.everyRecordFooter) {
         std::vector<Sum> footer(footerItems.size());
         for (size_t row = 0; row < rows; ++row)
-            addSums(footer.data(), caches.footerSlot,
+            addSums(footer.data(), caches.footerPlan,
                     caches.rowSums.data() + row * caches.sumSlots);
         caches.everyRecordFooter = std::move(footer);
     }
@@ -63,7 +66,7 @@ bool GridModel::Impl::footerKept() {
 void GridModel::Impl::sumFooter() {
     const double* values = listedSums();
     for (std::int32_t p : listing.filtered)
-        addSums(listing.footer.data(), caches.footerSlot, values + size_t(p) * caches.sumSlots);
+        addSums(listing.footer.data(), caches.footerPlan, values + size_t(p) * caches.sumSlots);
 }
 
 // A pass over the filtered records: a new group opens wherever a level's
@@ -100,7 +103,7 @@ void GridModel::Impl::buildGroupRows(bool sumTheFooter) {
         const size_t p = size_t(listing.filtered[i]);
         const double* values = sums + p * caches.sumSlots;
         const std::uint32_t* ranks = caches.sortedRanks.data() + p * depth;
-        if (sumTheFooter) addSums(listing.footer.data(), caches.footerSlot, values);
+        if (sumTheFooter) addSums(listing.footer.data(), caches.footerPlan, values);
         size_t changed = depth;
         for (size_t level = 0; level < depth && changed == depth; ++level)
             if (open[level] < 0 || listing.groups[size_t(open[level])].rank != ranks[level])
@@ -111,7 +114,7 @@ void GridModel::Impl::buildGroupRows(bool sumTheFooter) {
                 openGroup(int(level), level == 0 ? -1 : open[level - 1], ranks[level], int(i));
         }
         for (size_t level = 0; level < depth; ++level)
-            addSums(listing.groupSums.data() + size_t(open[level]) * items, caches.groupSlot,
+            addSums(listing.groupSums.data() + size_t(open[level]) * items, caches.groupPlan,
                     values);
     }
     for (int group : open)

@@ -74,7 +74,6 @@ BucketsChart::BucketsChart(grid::GridModel& model, const grid::StyleSheet& sheet
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     view_->setChart(chart_);
-    view_->setRenderHint(QPainter::Antialiasing);
     view_->setFocusPolicy(Qt::NoFocus);
     chart_->setMinimumHeight(0);
     setMinimumHeight(0);
@@ -169,17 +168,21 @@ void BucketsChart::drawPart(int part, const std::vector<std::optional<double>>& 
         set = nullptr;
         return;
     }
-    if (!set) {
-        set = new QBarSet(parts()[size_t(part)].name);
-        for (size_t i = 0; i < buckets().size(); ++i) set->append(0.0);
-        set->setColor(partColour(part));
-        series_->insert(part == 0 ? 0 : int(series_->count()), set);
-    }
+    QList<qreal> values;
     for (size_t bucket = 0; bucket < sums.size(); ++bucket) {
-        const double value = sums[bucket].value_or(0);
-        set->replace(int(bucket), value);
-        bars_.push_back({parts()[size_t(part)].name, buckets()[bucket].label, value});
+        values << sums[bucket].value_or(0);
+        bars_.push_back({parts()[size_t(part)].name, buckets()[bucket].label, values.last()});
     }
+    if (set) {
+        // Each value set apart would lay the chart out anew.
+        set->remove(0, set->count());
+        set->append(values);
+        return;
+    }
+    set = new QBarSet(parts()[size_t(part)].name);
+    set->append(values);
+    set->setColor(partColour(part));
+    series_->insert(part == 0 ? 0 : int(series_->count()), set);
 }
 
 // The receivables in the header's blue, the payables in the group-by box's
