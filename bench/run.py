@@ -339,6 +339,8 @@ class Bench:
         self.record("pdf wTalvor", dict(figure(printed["runs"][1:], 1), rows=printed["rows"],
                                         listedRows=printed["listedRows"], pages=printed["pages"],
                                         fileBytes=printed["fileBytes"]))
+        self.record("pdf cpu wTalvor", dict(figure(printed["cpuRuns"][1:], 1),
+                                            rows=printed["rows"]))
         self.record("export raw constant", repeated(runs, lambda: self.raw_writer(
             database, "constant")))
         # For orientation only: the mode the export does not use.

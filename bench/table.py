@@ -41,6 +41,7 @@ FIGURE_NAMES = {
     "export wTalvor": "Export of the grouped grid (wTalvor)",
     "pdf wTalvor": "Save as PDF of the grouped grid, every group expanded, in the window's "
                    "40 ms slices (wTalvor)",
+    "pdf cpu wTalvor": "The same PDF in processor time (wTalvor)",
     "filter chart wTalvor": "Filter row under \"Partner\" with the buckets chart shown and "
                             "repainted (wTalvor)",
     "export raw constant": "Raw libxlsxwriter, constant-memory mode (the export's)",

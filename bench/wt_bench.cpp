@@ -328,9 +328,11 @@ void pdfCommand(const QString& database, const QString& file, int runs) {
                                   QStringLiteral("Issued until 12/1/2026, Receipts/Payments "
                                                  "until 12/13/2026, EUR at 4.97"),
                                   QStringLiteral("ana"), QStringLiteral("Bench Company")};
-    QJsonArray seconds;
+    // Processor time too: on a shared machine it moves less than the clock.
+    QJsonArray seconds, cpuSeconds;
     int pages = 0;
-    for (int run = 0; run <= runs; ++run)
+    for (int run = 0; run <= runs; ++run) {
+        const std::clock_t cpuStart = std::clock();
         seconds.append(secondsOf([&] {
             printout::GridPrintout printout(model, style.GridTableViewStyleSheetDevExpress,
                                             wt::tahoma(), report, QDateTime::currentDateTime());
@@ -339,11 +341,14 @@ void pdfCommand(const QString& database, const QString& file, int runs) {
             }
             pages = printout.pageCount();
         }));
+        cpuSeconds.append(double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+    }
     print({{QStringLiteral("rows"), session.query().rowCount()},
            {QStringLiteral("listedRows"), model.rowCount()},
            {QStringLiteral("pages"), pages},
            {QStringLiteral("fileBytes"), QFileInfo(printout::pdfPath(file)).size()},
-           {QStringLiteral("runs"), seconds}});
+           {QStringLiteral("runs"), seconds},
+           {QStringLiteral("cpuRuns"), cpuSeconds}});
 }
 
 // Typing under "Partner" with the aging window's buckets chart shown at its
