@@ -7,7 +7,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QCursor>
-#include <QHelpEvent>
 #include <QLegend>
 #include <QPointer>
 #include <QToolTip>
@@ -57,7 +56,6 @@ const std::array<Part, 2>& parts() {
 
 const QString partField = u"rp"_s;
 const QString currencyField = u"moneda_raportare"_s;
-constexpr int chartHeightHint = 180;
 
 }  // namespace
 
@@ -75,9 +73,9 @@ BucketsChart::BucketsChart(grid::GridModel& model, const grid::StyleSheet& sheet
     layout->addWidget(view_);
     view_->setChart(chart_);
     view_->setFocusPolicy(Qt::NoFocus);
+    // The window gives it what height the grid leaves.
     chart_->setMinimumHeight(0);
     setMinimumHeight(0);
-    resize(width(), chartHeightHint);
     auto* axisX = new QBarCategoryAxis(chart_);
     for (const Bucket& bucket : buckets()) axisX->append(bucket.label);
     auto* axisY = new QValueAxis(chart_);
