@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -251,6 +253,27 @@ void paintCellText(QPainter& painter, const Layout& layout, const QRectF& cell, 
     if (shrinks) painter.setFont(type.font);
 }
 
+// Captions wrap between words, and inside a word only where it is longer
+// than the line ("NoOfDelayDays" in a narrow column).
+QTextOption captionWrapping() {
+    QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+double wrappedHeight(const QString& text, const QFont& font, double width, QPaintDevice* device) {
+    QTextLayout layout(text, font, device);
+    layout.setTextOption(captionWrapping());
+    layout.beginLayout();
+    double height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
 void drawGridLines(QPainter& painter, const QRectF& cell) {
     painter.setPen(gridLine);
     painter.drawLine(cell.topRight(), cell.bottomRight());
@@ -330,14 +353,10 @@ std::unique_ptr<GridPrintout::Layout> GridPrintout::layOut(QPagedPaintDevice& de
                             l.footer.type.metrics.height()}) +
                   2 * l.at(rowPadding);
     double captions = l.header.type.metrics.height();
-    for (const PrintColumn& column : l.columns) {
-        const QRectF room(0, 0, std::max(1.0, column.width - 2 * l.padding()), 1e9);
-        captions =
-            std::max(captions, l.header.type.metrics
-                                   .boundingRect(room, Qt::TextWordWrap | Qt::TextWrapAnywhere,
-                                                 model_.columnDef(column.column).caption)
-                                   .height());
-    }
+    for (const PrintColumn& column : l.columns)
+        captions = std::max(
+            captions, wrappedHeight(model_.columnDef(column.column).caption, l.header.type.font,
+                                    std::max(1.0, column.width - 2 * l.padding()), &device));
     l.headerRowHeight = std::min(captions, captionLines * l.header.type.metrics.lineSpacing()) +
                         2 * l.at(rowPadding);
     l.filterText = grid::filterAndGrouping(model_);
@@ -488,8 +507,7 @@ double GridPrintout::paintColumnHeaders(double top) {
         painter_.setPen(l.header.text);
         painter_.drawText(
             cell.adjusted(l.padding(), l.at(rowPadding), -l.padding(), -l.at(rowPadding)),
-            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextWrapAnywhere,
-            model_.columnDef(column.column).caption);
+            model_.columnDef(column.column).caption, captionWrapping());
         painter_.restore();
         drawGridLines(painter_, cell);
     }
