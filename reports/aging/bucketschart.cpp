@@ -63,15 +63,14 @@ BucketsChart::BucketsChart(grid::GridModel& model, const grid::StyleSheet& sheet
     : QWidget(parent),
       model_(model),
       sheet_(sheet),
-      view_(new QChartView(this)),
       chart_(new QChart),
+      view_(new QChartView(chart_, this)),
       series_(new QBarSeries(chart_)) {
     setAccessibleName(u"Overdue buckets"_s);
     setFocusPolicy(Qt::TabFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
-    view_->setChart(chart_);
     view_->setFocusPolicy(Qt::NoFocus);
     // The window gives it what height the grid leaves.
     chart_->setMinimumHeight(0);
@@ -157,8 +156,9 @@ void BucketsChart::redraw() {
     emit barsChanged();
 }
 
-// The series owns the sets it holds: a part's set goes with its rows and is
-// made anew when they come back.
+// A part's set goes with its rows (the series deletes what it removes) and
+// is made anew when they come back; the chart is its parent, as the series
+// does not delete the sets it holds when it goes.
 void BucketsChart::drawPart(int part, const std::vector<std::optional<double>>& sums) {
     QBarSet*& set = sets_[size_t(part)];
     if (sums.empty()) {
@@ -177,7 +177,7 @@ void BucketsChart::drawPart(int part, const std::vector<std::optional<double>>& 
         set->append(values);
         return;
     }
-    set = new QBarSet(parts()[size_t(part)].name);
+    set = new QBarSet(parts()[size_t(part)].name, this);
     set->append(values);
     set->setColor(partColour(part));
     series_->insert(part == 0 ? 0 : int(series_->count()), set);

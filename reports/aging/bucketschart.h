@@ -71,8 +71,8 @@ class BucketsChart : public QWidget {
 
     grid::GridModel& model_;
     const grid::StyleSheet& sheet_;
+    QChart* chart_;  // the view's
     QChartView* view_;
-    QChart* chart_;
     QBarSeries* series_;
     std::vector<QBarSet*> sets_;  // receivables, payables; none while a part has no rows
     std::optional<int> firstItem_;
