@@ -271,6 +271,8 @@ class Bench:
             for operation in ("filter", "group", "sort"):
                 self.record(f"{operation} {label} {size['name']}",
                             step_figures(timings[operation]))
+        charted = run_json([self.program("wt_bench"), "chart", database, runs], self.env)
+        self.record(f"filter chart wTalvor {size['name']}", step_figures(charted["filter"]))
         fitted = run_json([self.program("wt_bench"), "fit", database, runs], self.env)
         self.record(f"fit wTalvor {size['name']}", step_figures(fitted["fit"]))
         asked = run_json([PANDAS, "sql", self.query_file, database, runs], self.env)
@@ -332,6 +334,13 @@ class Bench:
                                            rows=exported["rows"],
                                            listedRows=exported["listedRows"],
                                            fileBytes=exported["fileBytes"]))
+        printed = run_json([self.program("wt_bench"), "pdf", database,
+                            os.path.join(self.scratch, "wtalvor.pdf"), str(runs)], self.env)
+        self.record("pdf wTalvor", dict(figure(printed["runs"][1:], 1), rows=printed["rows"],
+                                        listedRows=printed["listedRows"], pages=printed["pages"],
+                                        fileBytes=printed["fileBytes"]))
+        self.record("pdf cpu wTalvor", dict(figure(printed["cpuRuns"][1:], 1),
+                                            rows=printed["rows"]))
         self.record("export raw constant", repeated(runs, lambda: self.raw_writer(
             database, "constant")))
         # For orientation only: the mode the export does not use.

@@ -39,6 +39,11 @@ FIGURE_NAMES = {
     "sort unique pandas": "Sort by nr_doc (pandas)",
     "fit wTalvor": "Best fit, the first after a load cold (wTalvor)",
     "export wTalvor": "Export of the grouped grid (wTalvor)",
+    "pdf wTalvor": "Save as PDF of the grouped grid, every group expanded, in the window's "
+                   "40 ms slices (wTalvor)",
+    "pdf cpu wTalvor": "The same PDF in processor time (wTalvor)",
+    "filter chart wTalvor": "Filter row under \"Partner\" with the buckets chart shown and "
+                            "repainted (wTalvor)",
     "export raw constant": "Raw libxlsxwriter, constant-memory mode (the export's)",
     "export raw default": "Raw libxlsxwriter, default mode",
     "export e2e wTalvor": "Export end to end: query, grid, group, file (wTalvor)",
@@ -80,7 +85,7 @@ def figure_rows(results):
         name = FIGURE_NAMES.get(prefix, prefix)
         where = " ".join(part for part in (size, {"plain": "table", "view": "view"}.get(
             variant, variant)) if part)
-        if prefix.startswith("export") or prefix.startswith("copy"):
+        if prefix.startswith(("export", "copy", "pdf")):
             size = results["exportSize"]
             where = size + " table"
         if "median" in value:
@@ -130,7 +135,8 @@ def grid_targets(results, big):
     first time after a load, which builds the column's index)."""
     rows = []
     for key, column in (("filter wTalvor", "Partner, DocValue, DocDate"),
-                        ("filter unique wTalvor", "DocNumber")):
+                        ("filter unique wTalvor", "DocNumber"),
+                        ("filter chart wTalvor", "Partner, the buckets chart shown,")):
         for measure, when, limit in (("median", "", 0.016),
                                      ("cold", ", first after a load", 0.050)):
             step, seconds = slowest_step(results, f"{key} {big}", measure)

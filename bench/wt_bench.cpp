@@ -11,6 +11,8 @@
 //   wt_bench fit DB RUNS              best fit of a text, a number and a unique-text column
 //   wt_bench export DB FILE RUNS      the export of the grouped grid
 //   wt_bench export-e2e DB FILE       query to file in one go
+//   wt_bench pdf DB FILE RUNS         the PDF of the grouped grid, in the window's slices
+//   wt_bench chart DB RUNS            filter keystrokes with the buckets chart shown
 //   wt_bench copy DB RUNS             Ctrl+C on each currency's group
 //   wt_bench wait DB RUNS             what a Search waits for another's
 // The first of RUNS+1 repetitions is the warm-up; it is reported as such.
@@ -40,7 +42,10 @@
 #include "gridview/datagrid.h"
 #include "pg/fetch.h"
 #include "pg/transaction.h"
+#include "printout/gridprintout.h"
+#include "printout/pdffile.h"
 #include "reports/aging/agingqueries.h"
+#include "reports/aging/bucketschart.h"
 #include "reports/aging/resultgrid.h"
 #include "ui/gridstyle.h"
 #include "ui/windowstyle.h"
@@ -121,16 +126,22 @@ QJsonObject timeSteps(const std::vector<Step>& steps, const std::function<void()
             {QStringLiteral("runs"), timings}};
 }
 
-QJsonObject filterFigures(bench::ReportSession& session, int runs,
-                          const std::vector<Typing>& typing) {
+// afterEach: what else a keystroke waits for, such as a chart's repaint.
+QJsonObject filterFigures(
+    bench::ReportSession& session, int runs, const std::vector<Typing>& typing,
+    const std::function<void()>& afterEach = [] {}) {
     grid::GridModel& model = session.model();
     std::vector<Step> steps;
     for (const Typing& each : typing) {
         const int column = session.column(each.caption);
         const QString under =
             each.caption == typing.front().caption ? QString() : each.caption + u' ';
-        const auto keystroke = [&model, column](const QString& name, const QString& text) {
-            return Step{name, [&model, column, text] { model.setFilterValue(column, text); }};
+        const auto keystroke = [&model, column, &afterEach](const QString& name,
+                                                            const QString& text) {
+            return Step{name, [&model, column, text, &afterEach] {
+                            model.setFilterValue(column, text);
+                            afterEach();
+                        }};
         };
         for (const QString& text : each.typed)
             steps.push_back(keystroke(under + u'"' + text + u'"', text));
@@ -378,6 +389,63 @@ void exportEndToEndCommand(const QString& database, const QString& file) {
            {QStringLiteral("seconds"), seconds}});
 }
 
+// The aging window's Save as PDF of the report grouped by partner, every
+// group expanded (every row printed, as the export writes them), in the
+// window's slices of 40 ms.
+void pdfCommand(const QString& database, const QString& file, int runs) {
+    bench::ReportSession session(database);
+    session.connect();
+    session.load();
+    grid::GridModel& model = session.model();
+    model.groupBy(session.column(partnerCaption), 0);
+    model.expandAll();
+    const TcxStyleRepository style;
+    const grid::ReportInfo report{QStringLiteral("Receivables payables aging analysis"),
+                                  QStringLiteral("Issued until 12/1/2026, Receipts/Payments "
+                                                 "until 12/13/2026, EUR at 4.97"),
+                                  QStringLiteral("ana"), QStringLiteral("Bench Company")};
+    // Processor time too: on a shared machine it moves less than the clock.
+    QJsonArray seconds, cpuSeconds;
+    int pages = 0;
+    for (int run = 0; run <= runs; ++run) {
+        const std::clock_t cpuStart = std::clock();
+        seconds.append(secondsOf([&] {
+            printout::GridPrintout printout(model, style.GridTableViewStyleSheetDevExpress,
+                                            wt::tahoma(), report, QDateTime::currentDateTime());
+            printout::PdfFile pdf(file, printout);
+            while (!pdf.step(std::chrono::milliseconds(40))) {
+            }
+            pages = printout.pageCount();
+        }));
+        cpuSeconds.append(double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+    }
+    print({{QStringLiteral("rows"), session.query().rowCount()},
+           {QStringLiteral("listedRows"), model.rowCount()},
+           {QStringLiteral("pages"), pages},
+           {QStringLiteral("fileBytes"), QFileInfo(printout::pdfPath(file)).size()},
+           {QStringLiteral("runs"), seconds},
+           {QStringLiteral("cpuRuns"), cpuSeconds}});
+}
+
+// Typing under "Partner" with the aging window's buckets chart shown at its
+// size: each keystroke lists the rows with the chart's eighteen sums and
+// repaints the chart.
+void chartCommand(const QString& database, int runs) {
+    bench::ReportSession session(database);
+    session.connect();
+    session.load();
+    const TcxStyleRepository style;
+    aging::BucketsChart chart(session.model(), style.GridTableViewStyleSheetDevExpress);
+    chart.setFont(wt::tahoma());
+    chart.resize(1084, 180);
+    chart.attach();
+    chart.show();
+    QApplication::processEvents();
+    print({{QStringLiteral("rows"), session.query().rowCount()},
+           {QStringLiteral("filter"),
+            filterFigures(session, runs, partnerTyping, [&chart] { chart.repaint(); })}});
+}
+
 // Another client's Search that comes while this one holds the parameter row:
 // its lock is asked for once this Search has locked the row, and granted
 // when this Search's report has been read and its transaction committed.
@@ -465,7 +533,7 @@ int usage() {
         "usage: wt_bench query | layout | load DB | columns DB | grid-load DB on|off | grid DB "
         "RUNS |"
         " unique DB RUNS | fit DB RUNS | export DB FILE RUNS | export-e2e DB FILE |"
-        " copy DB RUNS | wait DB RUNS\n",
+        " pdf DB FILE RUNS | chart DB RUNS | copy DB RUNS | wait DB RUNS\n",
         stderr);
     return 2;
 }
@@ -488,6 +556,8 @@ const std::vector<Command> commands = {
     {"fit", 2, [](const QStringList& a) { fitCommand(a[0], a[1].toInt()); }},
     {"export", 3, [](const QStringList& a) { exportCommand(a[0], a[1], a[2].toInt()); }},
     {"export-e2e", 2, [](const QStringList& a) { exportEndToEndCommand(a[0], a[1]); }},
+    {"pdf", 3, [](const QStringList& a) { pdfCommand(a[0], a[1], a[2].toInt()); }},
+    {"chart", 2, [](const QStringList& a) { chartCommand(a[0], a[1].toInt()); }},
     {"copy", 2, [](const QStringList& a) { copyCommand(a[0], a[1].toInt()); }},
     {"wait", 2, [](const QStringList& a) { waitCommand(a[0], a[1].toInt()); }},
 };

@@ -4,6 +4,7 @@
 // their bounds, the largest first, until no bound left exceeds the widest
 // measured: a text not measured cannot be wider.
 #include <QFontMetricsF>
+#include <algorithm>
 
 #include "gridmodelimpl.h"
 #include "textwidth.h"
@@ -29,7 +30,7 @@ std::vector<std::uint32_t> shownIds(const ColumnIndex& index, const Listing& lis
 
 }  // namespace
 
-double GridModel::widestTextWidth(int column, const QFont& font) const {
+double GridModel::widestTextWidth(int column, const QFont& font, const QPaintDevice* device) const {
     d_->catchUp();
     const FieldType type = columnType(column);
     if (!d_->isBound(column) || type == FieldType::Boolean) return 0;
@@ -41,7 +42,7 @@ double GridModel::widestTextWidth(int column, const QFont& font) const {
         const std::string_view utf8 = index.utf8(id, scratch);
         return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     };
-    TextWidthBound bound(font);
+    TextWidthBound bound(font, device);
     std::vector<std::pair<double, std::uint32_t>> bounds;
     for (const std::uint32_t id : shownIds(index, d_->listing, d_->caches.permutation))
         bounds.emplace_back(type == FieldType::Text ? bound.ofUtf8(index.utf8(id, scratch))
@@ -60,6 +61,30 @@ double GridModel::widestTextWidth(int column, const QFont& font) const {
         bounds.pop_back();
     }
     return widest;
+}
+
+// The footer's and every listed group footer's sum; the smallest and the
+// largest stand for all, their texts being the longest.
+std::vector<QString> GridModel::widestSumCandidates(int column) const {
+    std::vector<QString> texts{footerSumText(column)};
+    if (!hasGroupSumUnder(column)) return texts;  // a million rows, none a group footer
+    std::optional<Total> low, high;
+    for (int listed = 0; listed < rowCount(); ++listed) {
+        if (row(listed).kind != RowKind::GroupFooter) continue;
+        const std::optional<Total> sum = groupTotal(listed, column);
+        if (!sum) continue;
+        if (!low || sum->approximate < low->approximate) low = sum;
+        if (!high || sum->approximate > high->approximate) high = sum;
+    }
+    for (const std::optional<Total>& sum : {low, high})
+        if (sum) texts.push_back(formatSum(*sum, locale()));
+    return texts;
+}
+
+bool GridModel::hasGroupSumUnder(int column) const {
+    return !grouping().empty() &&
+           std::ranges::any_of(groupSumItems(),
+                               [column](const SumItem& item) { return item.column == column; });
 }
 
 }  // namespace grid

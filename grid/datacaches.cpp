@@ -76,31 +76,70 @@ void GridModel::Impl::sortRanks() {
     }
 }
 
+namespace {
+
+int slotIn(std::vector<int>& columns, int column) {
+    const auto found = std::find(columns.begin(), columns.end(), column);
+    if (found != columns.end()) return int(found - columns.begin());
+    columns.push_back(column);
+    return int(columns.size()) - 1;
+}
+
+}  // namespace
+
+// A record's block of summed values holds the columns summed, then the value
+// ids of the part columns, so that a sum of a part tells its records from
+// the block alone.
 void GridModel::Impl::ensureSums() {
     if (caches.sumsValid) return;
     std::vector<SumSlot> summed;
-    const auto slotOf = [&](const SumItem& item) {
-        const int column = source.indexOf(item.fieldName);
-        if (column < 0) return -1;
-        const FieldType type = source.columnType(column);
-        if (type != FieldType::Float && type != FieldType::Integer) return -1;
+    std::vector<int> parts;  // the source column of each part slot
+    const auto summedSlotOf = [&](int column) {
         const auto found = std::find_if(summed.begin(), summed.end(), [&](const SumSlot& slot) {
             return slot.sourceColumn == column;
         });
         if (found != summed.end()) return int(found - summed.begin());
-        const int scale = type == FieldType::Integer ? 0 : source.decimalScale(column);
+        const int scale =
+            source.columnType(column) == FieldType::Integer ? 0 : source.decimalScale(column);
         summed.push_back({column, scale >= 0, std::max(scale, 0)});
         return int(summed.size()) - 1;
     };
-    caches.footerSlot.clear();
-    caches.groupSlot.clear();
-    for (const SumItem& item : footerItems) caches.footerSlot.push_back(slotOf(item));
-    for (const SumItem& item : groupItems) caches.groupSlot.push_back(slotOf(item));
+    // A part of a column the source lacks holds no record: its item sums nothing.
+    const auto columnsOf = [&](const SumItem& item) {
+        const int column = source.indexOf(item.fieldName);
+        const int part = item.partField.isEmpty() ? -1 : source.indexOf(item.partField);
+        const FieldType type = column < 0 ? FieldType::Text : source.columnType(column);
+        const bool numeric = type == FieldType::Float || type == FieldType::Integer;
+        const bool summable = numeric && (item.partField.isEmpty() || part >= 0);
+        return std::pair(summable ? column : -1, part);
+    };
+    for (const std::vector<SumItem>* items : {&footerItems, &groupItems})
+        for (const SumItem& item : *items)
+            if (const auto [column, part] = columnsOf(item); column >= 0) {
+                summedSlotOf(column);
+                if (part >= 0) slotIn(parts, part);
+            }
+    const auto slotsOf = [&](const std::vector<SumItem>& items) {
+        std::vector<detail::ItemSlot> itemSlots;
+        for (const SumItem& item : items) {
+            const auto [column, part] = columnsOf(item);
+            detail::ItemSlot slot;
+            if (column >= 0) slot.slot = summedSlotOf(column);
+            if (column >= 0 && part >= 0) {
+                slot.partSlot = int(summed.size()) + slotIn(parts, part);
+                slot.partId = idOfValue(part, item.partValue);
+            }
+            itemSlots.push_back(slot);
+        }
+        return itemSlots;
+    };
+    caches.footerSlot = slotsOf(footerItems);
+    caches.groupSlot = slotsOf(groupItems);
     caches.summedSlots = summed;
-    caches.sumSlots = summed.size();
+    caches.sumSlots = summed.size() + parts.size();
     const int rows = source.rowCount();
     caches.rowSums.assign(size_t(rows) * caches.sumSlots, kNoValue);
-    for (size_t s = 0; s < caches.sumSlots; ++s) {
+    for (size_t s = 0; s < summed.size(); ++s) {
         const SumSlot& slot = summed[s];
         const bool integers = source.columnType(slot.sourceColumn) == FieldType::Integer;
         for (int row = 0; row < rows; ++row) {
@@ -112,9 +151,24 @@ void GridModel::Impl::ensureSums() {
                            : source.decimalUnits(row, slot.sourceColumn);
         }
     }
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const ColumnIndex& index = indexOfSource(parts[k]);
+        const size_t s = summed.size() + k;
+        for (int row = 0; row < rows; ++row)
+            caches.rowSums[size_t(row) * caches.sumSlots + s] = index.idOfRow(row);
+    }
     caches.sumsValid = true;
     caches.sortedSumsValid = false;
     caches.everyRecordFooter.reset();
+}
+
+// The id a part column's index gives a value; -1, which no record holds,
+// when no record has it.
+std::int64_t GridModel::Impl::idOfValue(int sourceColumn, const QVariant& value) {
+    ColumnIndex& index = indexOfSource(sourceColumn);
+    for (std::uint32_t id = 0; id < index.idCount(); ++id)
+        if (index.isUsed(id) && sameValue(valueOfId(index, id), value)) return id;
+    return -1;
 }
 
 // Rows in source order read their blocks where they are: a copy in listed

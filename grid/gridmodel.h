@@ -32,10 +32,16 @@ struct ColumnDef {
 };
 
 // A sum of a source column, shown under a grid column (index into the
-// column definitions); the column summed need not be the one shown.
+// column definitions); the column summed need not be the one shown. A sum
+// under no column (-1) shows nowhere in the grid and is read by its index
+// (footerItemTotal), as a chart of the footer's figures reads it. With a part
+// field, a sum adds only the rows whose value there equals the part's value
+// ("R" in "rp": the receivables alone).
 struct SumItem {
     QString fieldName;
     int column = -1;
+    QString partField = {};
+    QVariant partValue = {};
 };
 
 struct SortKey {
@@ -91,7 +97,13 @@ class GridModel : public QObject {
     QString valueText(int column, const QVariant& value) const;  // "(Blanks)" for null
     // For best fit: the width in the font of the widest text the column
     // shows for the records the filter lets through; 0 for none and for checks.
-    double widestTextWidth(int column, const QFont& font) const;
+    // device: the device it is painted on (a printer), none for the screen.
+    double widestTextWidth(int column, const QFont& font,
+                           const QPaintDevice* device = nullptr) const;
+    // The texts among which the column's widest sum is: the footer's, and of
+    // the listed group footers' the smallest and the largest.
+    std::vector<QString> widestSumCandidates(int column) const;
+    bool hasGroupSumUnder(int column) const;
     void setValueFilter(int column, std::optional<std::vector<QVariant>> checked);
     std::optional<std::vector<QVariant>> valueFilter(int column) const;
     bool isFiltered() const;
@@ -137,6 +149,9 @@ class GridModel : public QObject {
     std::optional<double> footerSum(int column) const;
     std::optional<double> groupSum(int listedRow, int column) const;
     QString footerSumText(int column) const;  // formatSum or empty
+    // The footer's sum of an item by its index among the footer items, also
+    // of one shown under no column; nullopt when it summed no value.
+    std::optional<Total> footerItemTotal(int item) const;
     const std::vector<SumItem>& footerSumItems() const;
     const std::vector<SumItem>& groupSumItems() const;
     QString groupSumText(int listedRow, int column) const;

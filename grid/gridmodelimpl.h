@@ -80,6 +80,14 @@ struct SumSlot {
 // A NULL in the summed values: below -Infinity's units, and no double's
 // bits (a double is stored plus 0.0, which makes -0 into 0).
 constexpr std::int64_t kNoValue = std::numeric_limits<std::int64_t>::min();
+// Where a sum item takes its values: the slot of its summed column (-1:
+// nothing to sum) and, for a sum of a part, the slot of the part column's
+// value ids and the id a record must hold there to be added.
+struct ItemSlot {
+    int slot = -1;
+    int partSlot = -1;
+    std::int64_t partId = -1;
+};
 
 inline bool sameValue(const QVariant& a, const QVariant& b) {
     const bool aNull = a.isNull();
@@ -111,8 +119,8 @@ struct DataCaches {
     std::vector<std::int64_t> sortedSums;  // gathered from rowSums in listed order
     std::vector<SumSlot> summedSlots;
     size_t sumSlots = 0;
-    std::vector<int> footerSlot;  // slot of each item, -1 when nothing to sum
-    std::vector<int> groupSlot;
+    std::vector<ItemSlot> footerSlot;  // of each item
+    std::vector<ItemSlot> groupSlot;
     bool sumsValid = false;
     bool sortedSumsValid = false;
     // The footer summed over every record in source order; none until asked
@@ -219,6 +227,7 @@ struct GridModel::Impl {
     void ensurePermutation();
     void sortRanks();
     void ensureSums();
+    std::int64_t idOfValue(int sourceColumn, const QVariant& value);
     void gatherSums();
     int keptRow() const;
     void ensurePasses();
@@ -249,10 +258,12 @@ struct GridModel::Impl {
     int find(const detail::FocusAnchor& anchor) const;
     // The sums of a group, one per group item.
     const std::vector<Sum>& groupSumsOf(int group);
-    void addSums(Sum* sums, const std::vector<int>& slotOfItem, const std::int64_t* values) const;
+    void addSums(Sum* sums, const std::vector<detail::ItemSlot>& itemSlots,
+                 const std::int64_t* values) const;
     std::optional<Total> sumOf(const std::vector<SumItem>& items,
-                               const std::vector<int>& slotOfItem, const Sum* sums,
+                               const std::vector<detail::ItemSlot>& itemSlots, const Sum* sums,
                                int column) const;
+    std::optional<Total> totalOf(const detail::ItemSlot& slot, const Sum& sum) const;
 };
 
 }  // namespace grid

@@ -30,16 +30,18 @@ void GridModel::Impl::buildFiltered() {
             listing.filtered.push_back(std::int32_t(p));
 }
 
-// NULLs add nothing; NaN makes the sum NaN (sums.h).
-void GridModel::Impl::addSums(Sum* sums, const std::vector<int>& slotOfItem,
+// NULLs add nothing, nor does a record outside an item's part; NaN makes
+// the sum NaN (sums.h).
+void GridModel::Impl::addSums(Sum* sums, const std::vector<detail::ItemSlot>& itemSlots,
                               const std::int64_t* values) const {
-    for (size_t item = 0; item < slotOfItem.size(); ++item) {
-        const int slot = slotOfItem[item];
-        if (slot < 0 || values[slot] == kNoValue) continue;
-        if (caches.summedSlots[size_t(slot)].exact)
-            sums[item].addUnits(values[slot]);
+    for (size_t item = 0; item < itemSlots.size(); ++item) {
+        const detail::ItemSlot& slot = itemSlots[item];
+        if (slot.slot < 0 || values[slot.slot] == kNoValue) continue;
+        if (slot.partSlot >= 0 && values[slot.partSlot] != slot.partId) continue;
+        if (caches.summedSlots[size_t(slot.slot)].exact)
+            sums[item].addUnits(values[slot.slot]);
         else
-            sums[item].addFloat(std::bit_cast<double>(values[slot]));
+            sums[item].addFloat(std::bit_cast<double>(values[slot.slot]));
     }
 }
 
@@ -236,16 +238,17 @@ int GridModel::Impl::listedRowOf(int dataRow) const {
 }
 
 std::optional<Total> GridModel::Impl::sumOf(const std::vector<SumItem>& items,
-                                            const std::vector<int>& slotOfItem, const Sum* sums,
-                                            int column) const {
-    for (size_t item = 0; item < items.size(); ++item) {
-        if (items[item].column != column) continue;
-        const int slot = slotOfItem[item];
-        if (slot < 0) return std::nullopt;
-        const SumSlot& summed = caches.summedSlots[size_t(slot)];
-        return sums[item].total(summed.exact, summed.scale);
-    }
+                                            const std::vector<detail::ItemSlot>& itemSlots,
+                                            const Sum* sums, int column) const {
+    for (size_t item = 0; item < items.size(); ++item)
+        if (items[item].column == column) return totalOf(itemSlots[item], sums[item]);
     return std::nullopt;
+}
+
+std::optional<Total> GridModel::Impl::totalOf(const detail::ItemSlot& slot, const Sum& sum) const {
+    if (slot.slot < 0) return std::nullopt;
+    const SumSlot& summed = caches.summedSlots[size_t(slot.slot)];
+    return sum.total(summed.exact, summed.scale);
 }
 
 }  // namespace grid

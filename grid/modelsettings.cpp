@@ -348,6 +348,12 @@ std::optional<double> GridModel::groupSum(int listedRow, int column) const {
     return total ? std::optional(total->approximate) : std::nullopt;
 }
 
+std::optional<Total> GridModel::footerItemTotal(int item) const {
+    d_->catchUp();
+    if (item < 0 || item >= int(d_->listing.footer.size())) return std::nullopt;
+    return d_->totalOf(d_->caches.footerSlot[size_t(item)], d_->listing.footer[size_t(item)]);
+}
+
 QString GridModel::footerSumText(int column) const {
     const std::optional<Total> total = footerTotal(column);
     return total ? formatSum(*total, d_->locale) : QString();

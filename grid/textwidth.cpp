@@ -79,7 +79,8 @@ QString textOf(char32_t c) { return QString(QChar(char16_t(c))); }
 
 }  // namespace
 
-TextWidthBound::TextWidthBound(const QFont& font) : metrics_(font), asciiPairs_(128 * 128, -1) {
+TextWidthBound::TextWidthBound(const QFont& font, const QPaintDevice* device)
+    : metrics_(font, device), asciiPairs_(128 * 128, -1) {
     for (char32_t c = 0; c < ascii_.size(); ++c)
         ascii_[c] = {metrics_.horizontalAdvance(textOf(c)), setByPairs(c)};
 }

@@ -23,7 +23,8 @@ namespace grid {
 
 class TextWidthBound {
   public:
-    explicit TextWidthBound(const QFont& font);
+    // device: the device the text is painted on (a printer), none for the screen.
+    explicit TextWidthBound(const QFont& font, const QPaintDevice* device = nullptr);
 
     static constexpr double unbounded = std::numeric_limits<double>::infinity();
 

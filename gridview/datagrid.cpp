@@ -107,30 +107,6 @@ DataGrid::DataGrid(GridModel& model, QWidget* parent)
 
 namespace {
 
-bool hasGroupSum(const GridModel& model, int column) {
-    return !model.grouping().empty() &&
-           std::ranges::any_of(model.groupSumItems(),
-                               [column](const SumItem& item) { return item.column == column; });
-}
-
-// The footer's and every listed group footer's sum; the smallest and the
-// largest stand for all, their texts being the longest.
-std::vector<QString> sumTexts(const GridModel& model, int column) {
-    std::vector<QString> texts{model.footerSumText(column)};
-    if (!hasGroupSum(model, column)) return texts;  // a million rows, none a group footer
-    std::optional<Total> low, high;
-    for (int listed = 0; listed < model.rowCount(); ++listed) {
-        if (model.row(listed).kind != RowKind::GroupFooter) continue;
-        const std::optional<Total> sum = model.groupTotal(listed, column);
-        if (!sum) continue;
-        if (!low || sum->approximate < low->approximate) low = sum;
-        if (!high || sum->approximate > high->approximate) high = sum;
-    }
-    for (const std::optional<Total>& sum : {low, high})
-        if (sum) texts.push_back(formatSum(*sum, model.locale()));
-    return texts;
-}
-
 int widestCell(const QFont& font, const std::vector<QString>& texts) {
     int widest = 0;
     for (const QString& text : texts) widest = std::max(widest, cellWidthFor(font, text));
@@ -156,7 +132,7 @@ int DataGrid::bestFitWidth(int column) const {
 
 // A sum's sunken cell is three pixels narrower than its column.
 int DataGrid::sumsWidth(int column) const {
-    return widestCell(look(StyleElement::Footer).font, sumTexts(model_, column)) + 3;
+    return widestCell(look(StyleElement::Footer).font, model_.widestSumCandidates(column)) + 3;
 }
 
 void DataGrid::fitColumn(int column) { model_.setColumnWidth(column, bestFitWidth(column)); }

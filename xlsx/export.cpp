@@ -1,7 +1,6 @@
 #include "xlsx/export.h"
 
 #include <QDateTime>
-#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,11 +8,11 @@
 
 #include "core/decimal.h"
 #include "core/infinitedate.h"
+#include "core/replacingfile.h"
 #include "grid/format.h"
 #include "grid/gridmodel.h"
 #include "grid/style.h"
 #include "xlsx/paths.h"
-#include "xlsx/replacingfile.h"
 #include "xlsx/sheetlimits.h"
 #include "xlsx/workbook.h"
 
@@ -298,22 +297,14 @@ class SheetWriter {
     std::array<std::vector<CellFormat>, grid::styleElementCount> dataFormats_;
 };
 
-// The filter in words and the grouping, as the workbook's comments give them:
-// "Filter: [Curr.] = 'EUR'. Grouped by: Partner, DocDate."
-QString filterAndGrouping(const grid::GridModel& model) {
-    const QString filter = model.filterDescription();
-    QStringList grouping;
-    for (int column : model.grouping()) grouping << model.columnDef(column).caption;
-    return (filter.isEmpty() ? QStringLiteral("No filter.")
-                             : QStringLiteral("Filter: %1.").arg(filter)) +
-           u' ' +
-           (grouping.isEmpty() ? QStringLiteral("Not grouped.")
-                               : QStringLiteral("Grouped by: %1.").arg(grouping.join(u", ")));
-}
-
-DocumentProperties propertiesOf(const ReportInfo& report, const grid::GridModel& model) {
-    return {report.title,   report.parameters,        report.author,
-            report.company, filterAndGrouping(model), QDateTime::currentDateTime()};
+// The filter in words and the grouping are the workbook's comments.
+DocumentProperties propertiesOf(const grid::ReportInfo& report, const grid::GridModel& model) {
+    return {report.title,
+            report.parameters,
+            report.author,
+            report.company,
+            grid::filterAndGrouping(model),
+            QDateTime::currentDateTime()};
 }
 
 void packWorkbook(Workbook& book, Progress* progress) {
@@ -326,12 +317,12 @@ void packWorkbook(Workbook& book, Progress* progress) {
 }  // namespace
 
 void exportGrid(grid::GridModel& model, const QString& chosenPath, const grid::StyleSheet& sheet,
-                const QFont& gridFont, const ReportInfo& report, Progress* progress) {
+                const QFont& gridFont, const grid::ReportInfo& report, Progress* progress) {
     const QString path = workbookPath(chosenPath);
     // Collapsed groups are written too, and stay expanded as the grid shows them.
     model.expandAll();
     checkSheetSize(sheetRowCount(model), qint64(model.visibleColumns().size()));
-    ReplacingFile file(path);
+    wt::ReplacingFile file(path);
     try {
         Workbook book(file.temporaryPath(), sheetNameFor(path), file.targetFolder());
         book.setProperties(propertiesOf(report, model));

@@ -6,21 +6,14 @@
 #include <QString>
 #include <functional>
 
+#include "grid/reportinfo.h"
+
 namespace grid {
 class GridModel;
 struct StyleSheet;
 }  // namespace grid
 
 namespace xlsx {
-
-// What the report is, as its window knows it; the workbook's properties and
-// page header say it. The filter and the grouping come from the model.
-struct ReportInfo {
-    QString title;
-    QString parameters;  // "Issued until 01.12.2026, ..., EUR at 4.97"
-    QString author;      // the logged-in user
-    QString company;     // the company the user logged in to
-};
 
 // Told how far the export is while it writes; the window that exports shows
 // it. rowsWritten may raise to stop the export, which then leaves no file.
@@ -39,9 +32,11 @@ class Progress {
 // file only once the new one is complete. The groups of the model are left
 // expanded. gridFont is the font of the window that holds the grid, which
 // data rows wear. The caller shows the hourglass and keeps the grid still.
+// The report's description fills the workbook's properties and page header.
 // Raises wt::Error on any failure, or what the progress raised; an existing
 // file of that name is then left as it was.
 void exportGrid(grid::GridModel& model, const QString& chosenPath, const grid::StyleSheet& sheet,
-                const QFont& gridFont, const ReportInfo& report = {}, Progress* progress = nullptr);
+                const QFont& gridFont, const grid::ReportInfo& report = {},
+                Progress* progress = nullptr);
 
 }  // namespace xlsx

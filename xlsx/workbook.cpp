@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "core/errors.h"
+#include "core/replacingfile.h"
 #include "grid/format.h"
-#include "xlsx/replacingfile.h"
 #include "xlsx/wholeness.h"
 
 namespace xlsx {
@@ -230,7 +230,7 @@ void Workbook::writeBlank(int row, int column, CellFormat format) {
 // does not report; the file's error flag tells, and errno still holds why.
 void Workbook::failOnStreamedRowError() const {
     FILE* rows = sheet_->optimize_tmpfile;
-    if (rows && std::ferror(rows)) throw WriteFailure(systemReason(errno != 0 ? errno : EIO));
+    if (rows && std::ferror(rows)) throw WriteFailure(wt::systemReason(errno != 0 ? errno : EIO));
 }
 
 void Workbook::close() {
@@ -241,13 +241,14 @@ void Workbook::close() {
     const lxw_error result = workbook_close(book);
     const int systemError = errno;
     if (result != LXW_NO_ERROR) {
-        throw WriteFailure(systemError != 0 ? systemReason(systemError) : libraryReason(result));
+        throw WriteFailure(systemError != 0 ? wt::systemReason(systemError)
+                                            : libraryReason(result));
     }
     try {
         checkWorkbookWhole(file_);
     } catch (const wt::Error& defect) {
         // The failed write that cut a part short may have left its reason behind.
-        throw WriteFailure(isWriteFailure(systemError) ? systemReason(systemError)
+        throw WriteFailure(isWriteFailure(systemError) ? wt::systemReason(systemError)
                                                        : defect.message());
     }
 }

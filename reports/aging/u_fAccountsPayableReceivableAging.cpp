@@ -1,5 +1,6 @@
 #include "u_fAccountsPayableReceivableAging.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -7,12 +8,14 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <optional>
 #include <vector>
 
 #include "agingqueries.h"
+#include "bucketschart.h"
 #include "buttonedit.h"
 #include "core/dialogs.h"
 #include "core/dispatch.h"
@@ -24,6 +27,7 @@
 #include "gridview/datagrid.h"
 #include "pg/fetch.h"
 #include "pg/transaction.h"
+#include "printing.h"
 #include "resultgrid.h"
 #include "u_fCurrency.h"
 #include "ui/longwork.h"
@@ -42,6 +46,8 @@ const int groupRightPadding = 11;
 const int parameterLineHeight = 32;
 // The grid's bars and a few rows.
 const int minimumGridHeight = 150;
+// The chart above the grid, when shown and there is room for it.
+const int chartHeight = 180;
 const QColor navy(0x00, 0x00, 0x80);
 
 enum class LabelLook { Bold, Navy };
@@ -252,10 +258,17 @@ TfAccountsPayableReceivableAging::TfAccountsPayableReceivableAging(QWidget* pare
     Button1->setAutoDefault(false);
     wt::on(Button1, &QPushButton::clicked, this, [this](bool) { Button1Click(); });
     createWorkStatus();
+    createPrintButtons();
+    createChart();
     gridStepShown_ = std::make_unique<GridStepShown>(*LabelWorkStatus);
     gridStepScope_ = std::make_unique<grid::StepProgressScope>(*gridStepShown_);
     setTabOrder(cxButtonEditCurrency, cxGrid1.get());
     setTabOrder(cxGrid1.get(), Button1);
+    setTabOrder(cxButtonEditCurrency, ChartBuckets);
+    setTabOrder(ChartBuckets, cxGrid1.get());
+    setTabOrder(Button1, ButtonPrint);
+    setTabOrder(ButtonPrint, ButtonPdf);
+    setTabOrder(ButtonPdf, CheckBoxChart);
     setMinimumToReachableControls();
     placeControls();
 }
@@ -319,9 +332,10 @@ int TfAccountsPayableReceivableAging::placeParameters(int clientWidth) {
 // The grid takes what the parameters leave, down to the Export button.
 void TfAccountsPayableReceivableAging::placeControls() {
     const int groupBottom = placeParameters(width());
-    const int gridTop = groupBottom + 1 + 6;
+    const int gridTop = placeChart(groupBottom + 1 + 6);
     cxGrid1->setGeometry(8, gridTop, width() - 16, std::max(0, height() - gridTop - 39));
     Button1->setGeometry(8, height() - 33, 89, 25);
+    placePrintButtons();
     placeWorkStatus();
 }
 
@@ -363,15 +377,70 @@ void TfAccountsPayableReceivableAging::createWorkStatus() {
         hidden->hide();
 }
 
-// Beside the Export button: Stop, the text, and at the right the bar.
+// After the buttons beside Export: Stop, the text, and at the right the bar,
+// which gives way to the text in a narrow window.
 void TfAccountsPayableReceivableAging::placeWorkStatus() {
     const int top = height() - 33;
     const int barWidth = 160;
-    ButtonStop->setGeometry(103, top, 75, 25);
-    const int textLeft = 186;
-    const int barLeft = width() - 8 - barWidth;
+    const int stopLeft = ButtonPdf->geometry().right() + 7;
+    ButtonStop->setGeometry(stopLeft, top, 75, 25);
+    const int textLeft = stopLeft + 83;
+    const int barLeft = std::max(width() - 8 - barWidth, textLeft + barWidth / 2);
     LabelWorkStatus->setGeometry(textLeft, top, std::max(0, barLeft - 6 - textLeft), 25);
-    ProgressBarExport->setGeometry(barLeft, top + 2, barWidth, 21);
+    ProgressBarExport->setGeometry(barLeft, top + 2, std::max(0, width() - 8 - barLeft), 21);
+}
+
+void TfAccountsPayableReceivableAging::createPrintButtons() {
+    ButtonPrint = new QPushButton(u"Print"_s, this);
+    ButtonPrint->setObjectName(u"ButtonPrint"_s);
+    ButtonPrint->setToolTip(u"Print preview of the grid as shown (Ctrl+P)"_s);
+    ButtonPdf = new QPushButton(u"Save as PDF"_s, this);
+    ButtonPdf->setObjectName(u"ButtonPdf"_s);
+    for (QPushButton* button : {ButtonPrint, ButtonPdf}) button->setAutoDefault(false);
+    wt::on(ButtonPrint, &QPushButton::clicked, this, [this](bool) { ButtonPrintClick(); });
+    wt::on(ButtonPdf, &QPushButton::clicked, this, [this](bool) { ButtonPdfClick(); });
+    // As its button: not while a PDF is written.
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    wt::on(print, &QShortcut::activated, this, [this] {
+        if (ButtonPrint->isEnabled()) ButtonPrintClick();
+    });
+}
+
+// Beside Export, as wide as their captions need.
+void TfAccountsPayableReceivableAging::placePrintButtons() {
+    const int top = height() - 33;
+    int left = Button1->geometry().right() + 7;
+    for (QPushButton* button : {ButtonPrint, ButtonPdf}) {
+        const int width = std::max(89, button->sizeHint().width());
+        button->setGeometry(left, top, width, 25);
+        left += width + 6;
+    }
+}
+
+// Hidden until its toggle is ticked; the toggle stays as the user left it
+// for as long as the client runs.
+void TfAccountsPayableReceivableAging::createChart() {
+    aging::installBucketsChartAccessibility();
+    ChartBuckets = new aging::BucketsChart(
+        cxGrid1DBTableView1, dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress, this);
+    ChartBuckets->setObjectName(u"ChartBuckets"_s);
+    ChartBuckets->hide();
+    CheckBoxChart = new QCheckBox(u"Buckets chart"_s, this);
+    CheckBoxChart->setObjectName(u"CheckBoxChart"_s);
+    wt::on(CheckBoxChart, &QCheckBox::toggled, this, [this](bool) { CheckBoxChartClick(); });
+}
+
+// Above the grid, at the right of the title, the toggle; below the
+// parameters the chart, as high as the grid leaves room for. Returns where
+// the grid starts.
+int TfAccountsPayableReceivableAging::placeChart(int top) {
+    const QSize toggle = CheckBoxChart->sizeHint();
+    CheckBoxChart->setGeometry(width() - 8 - toggle.width(), 10, toggle.width(), toggle.height());
+    if (!CheckBoxChart->isChecked()) return top;
+    const int room = height() - top - 39 - minimumGridHeight;
+    const int shown = std::clamp(room, 0, chartHeight);
+    ChartBuckets->setGeometry(8, top, width() - 16, shown);
+    return top + shown + (shown > 0 ? 6 : 0);
 }
 
 void TfAccountsPayableReceivableAging::setClock(std::function<QDate()> today) {
@@ -527,6 +596,42 @@ void TfAccountsPayableReceivableAging::exportTo(const QString& path) {
                      dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress, font(),
                      {LabelNumeForma->text(), searchedParameters_, dmCon->glUser, dmCon->glCompany},
                      &progress);
+}
+
+aging::PrintSource TfAccountsPayableReceivableAging::printSource() const {
+    return {cxGrid1DBTableView1,
+            dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress,
+            font(),
+            {LabelNumeForma->text(), reportParameters(), dmCon->glUser, dmCon->glCompany}};
+}
+
+void TfAccountsPayableReceivableAging::ButtonPrintClick() {
+    aging::showPrintPreview(printSource(), *this);
+}
+
+// The proposal is the same every time, as the export's.
+void TfAccountsPayableReceivableAging::ButtonPdfClick() {
+    const std::optional<QString> path = wt::dialogs().saveFileName(
+        {u"*.pdf"_s, u"ReceivablesPayablesAgingAnalysis.pdf"_s,
+         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)});
+    if (!path) return;
+    aging::PdfSaving::start(
+        printSource(), *path,
+        {LabelWorkStatus,
+         ProgressBarExport,
+         ButtonStop,
+         {GroupBox1, cxGrid1.get(), Button1, ButtonPrint, ButtonPdf, CheckBoxChart}},
+        *this);
+}
+
+void TfAccountsPayableReceivableAging::CheckBoxChartClick() {
+    const bool shown = CheckBoxChart->isChecked();
+    if (shown)
+        ChartBuckets->attach();
+    else
+        ChartBuckets->detach();
+    ChartBuckets->setVisible(shown);
+    placeControls();
 }
 
 void TfAccountsPayableReceivableAging::cxButtonEditCurrencyPropertiesButtonClick() {

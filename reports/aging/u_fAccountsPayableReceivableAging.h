@@ -12,6 +12,7 @@
 #include "grid/stepprogress.h"
 #include "pg/query.h"
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -23,8 +24,10 @@ class DataGrid;
 }  // namespace grid
 
 namespace aging {
+class BucketsChart;
 class ButtonEdit;
 class DateEdit;
+struct PrintSource;
 }  // namespace aging
 
 class TfAccountsPayableReceivableAging : public QWidget {
@@ -50,6 +53,13 @@ class TfAccountsPayableReceivableAging : public QWidget {
     QLabel* LabelWorkStatus;
     QProgressBar* ProgressBarExport;
     QPushButton* ButtonStop;
+    // Beside Export: the grid as shown in the print preview (also Ctrl+P),
+    // and saved as PDF.
+    QPushButton* ButtonPrint;
+    QPushButton* ButtonPdf;
+    // The chart of the overdue buckets above the grid, and its toggle.
+    QCheckBox* CheckBoxChart;
+    aging::BucketsChart* ChartBuckets;
 
     pg::Query dsdata_list;
     pg::Query dsview_rest_mon_com_ps_rl;
@@ -65,6 +75,9 @@ class TfAccountsPayableReceivableAging : public QWidget {
     void Button2Click();
     void Button1Click();
     void cxButtonEditCurrencyPropertiesButtonClick();
+    void ButtonPrintClick();
+    void ButtonPdfClick();
+    void CheckBoxChartClick();
 
     // Where the defaults take today's date from; tests put their own clock.
     void setClock(std::function<QDate()> today);
@@ -81,6 +94,10 @@ class TfAccountsPayableReceivableAging : public QWidget {
     void setMinimumToReachableControls();
     void createResultGrid();
     void createWorkStatus();
+    void createPrintButtons();
+    void placePrintButtons();
+    void createChart();
+    int placeChart(int top);
     void placeWorkStatus();
     void requireDates();
     void requireReportingCurrency() const;
@@ -92,6 +109,9 @@ class TfAccountsPayableReceivableAging : public QWidget {
     void showNoReport();
     void exportTo(const QString& path);
     QString parametersText() const;
+    // The parameters the grid's rows were made with; empty before a Search.
+    QString reportParameters() const { return searchedParameters_; }
+    aging::PrintSource printSource() const;
 
     std::function<QDate()> today_;
     QString searchedParameters_;

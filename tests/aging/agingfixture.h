@@ -28,7 +28,7 @@ class FakeDialogs : public wt::UserDialogs {
     void error(const QString& text) override { errors << text; }
     bool confirm(const QString& text) override {
         confirmations << text;
-        return true;
+        return confirmAnswer;
     }
     wt::SaveAnswer askToSave(const QString& text) override {
         saveQuestions << text;
@@ -49,6 +49,7 @@ class FakeDialogs : public wt::UserDialogs {
     wt::SaveAnswer closeAnswer = wt::SaveAnswer::Cancel;
     std::vector<wt::SaveFileRequest> saveRequests;
     std::optional<QString> saveAnswer;
+    bool confirmAnswer = true;
     std::function<int(QDialog&)> whileModal;
 };
 

@@ -1,11 +1,13 @@
 // The aging window as a keyboard user meets it: where Tab takes the focus.
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "agingfixture.h"
 #include "gridview/datagrid.h"
+#include "reports/aging/bucketschart.h"
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
@@ -29,6 +31,10 @@ QString focusedControl() {
         {window().Button2, u"Button2"_s},
         {window().cxGrid1.get(), u"cxGrid1"_s},
         {window().Button1, u"Button1"_s},
+        {window().ButtonPrint, u"ButtonPrint"_s},
+        {window().ButtonPdf, u"ButtonPdf"_s},
+        {window().CheckBoxChart, u"CheckBoxChart"_s},
+        {window().ChartBuckets, u"ChartBuckets"_s},
     };
     for (const auto& [control, name] : controls)
         if (focus == control || (focus && control->isAncestorOf(focus))) return name;
@@ -39,18 +45,21 @@ QString focusedControl() {
 
 using WindowTest = AgingTest;
 
-// The designed order: the dates, the rate, Search, the currency, the grid
-// (as one stop, with rows or without), Export, and round again.
+// The designed order: the dates, the rate, Search, the currency, the chart
+// when shown, the grid (as one stop, with rows or without), Export, Print,
+// Save as PDF, the chart's toggle, and round again.
 TEST_F(WindowTest, TabGoesThroughTheControlsInTheirDesignedOrder) {
-    const QStringList designed = {
-        u"cxDateEdit2"_s, u"EditExchange"_s, u"Button2"_s,     u"cxButtonEditCurrency"_s,
-        u"cxGrid1"_s,     u"Button1"_s,      u"cxDateEdit1"_s,
-    };
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     for (const bool withRows : {false, true}) {
-        SCOPED_TRACE(withRows ? "with rows" : "before the Search");
+        SCOPED_TRACE(withRows ? "with rows and the chart" : "before the Search");
         if (withRows) searchAtFixtureDay();
+        window().CheckBoxChart->setChecked(withRows);
+        QStringList designed = {u"cxDateEdit2"_s, u"EditExchange"_s, u"Button2"_s,
+                                u"cxButtonEditCurrency"_s};
+        if (withRows) designed << u"ChartBuckets"_s;
+        designed << u"cxGrid1"_s << u"Button1"_s << u"ButtonPrint"_s << u"ButtonPdf"_s
+                 << u"CheckBoxChart"_s << u"cxDateEdit1"_s;
         window().cxDateEdit1->setFocus();
         QStringList visited;
         for (qsizetype i = 0; i < designed.size(); ++i) {

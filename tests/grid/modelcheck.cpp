@@ -214,6 +214,7 @@ class Reference {
     bool expandedByDefault = false;
     std::vector<std::vector<QVariant>> toggled;
     std::vector<int> keyColumns;  // source columns of the key fields
+    bool withHiddenSums = false;
 
     // What it lists.
     std::vector<int> records;  // source rows that pass, in listed order
@@ -522,6 +523,31 @@ class Reference {
 const std::vector<std::pair<int, QString>> sumItems = {{gridtest::Value, "val"},
                                                        {gridtest::Days, "zile"}};
 
+// Footer sums shown under no column, some of a part of the records, which a
+// chart reads by their index after the shown ones: the rows' values in a
+// column (-1: every record).
+struct HiddenSum {
+    QString field;
+    int partColumn;
+    QVariant partValue;
+};
+const std::vector<HiddenSum> hiddenSums = {{"val", gridtest::Currency, "EUR"},
+                                           {"zile", gridtest::Paid, true},
+                                           {"val", -1, {}},
+                                           {"val", gridtest::Partner, "Alfa SRL"}};
+
+std::vector<grid::SumItem> footerItems(bool withHidden) {
+    std::vector<grid::SumItem> items;
+    for (const auto& [column, field] : sumItems) items.push_back({field, column});
+    if (!withHidden) return items;
+    const std::vector<grid::ColumnDef> columns = gridtest::documentGridColumns();
+    for (const HiddenSum& sum : hiddenSums)
+        items.push_back({sum.field, -1,
+                         sum.partColumn < 0 ? QString() : columns[size_t(sum.partColumn)].fieldName,
+                         sum.partValue});
+    return items;
+}
+
 std::string text(const QVariant& value) {
     if (value.isNull()) return "null";
     return std::string(value.typeName()) + " " + value.toString().toStdString();
@@ -552,6 +578,11 @@ std::vector<std::string> modelView(const grid::GridModel& model) {
     for (const auto& [column, field] : sumItems)
         lines.push_back("footer " + field.toStdString() + ": " +
                         model.footerSumText(column).toStdString());
+    for (int item = int(sumItems.size()); item < int(model.footerSumItems().size()); ++item) {
+        const std::optional<grid::Total> sum = model.footerItemTotal(item);
+        lines.push_back("footer item " + std::to_string(item) + ": " +
+                        (sum ? grid::formatSum(*sum, model.locale()).toStdString() : ""));
+    }
     for (int column = 0; column < columnCount; ++column) {
         line = "distinct " + std::to_string(column) + ":";
         for (const QVariant& value : model.distinctValues(column)) line += " | " + text(value);
@@ -577,14 +608,19 @@ std::vector<std::string> modelView(const grid::GridModel& model) {
 }
 
 // Exact amounts add in units, with NaN and the infinities as the server
-// has them; doubles and whole numbers add as long doubles.
-QString sumText(const Reference& ref, int begin, int end, int column) {
+// has them; doubles and whole numbers add as long doubles. A sum of a part
+// adds only the records whose part column holds the part's value.
+QString sumText(const Reference& ref, int begin, int end, int column,
+                const HiddenSum& part = {{}, -1, {}}) {
     long double sum = 0;
     __int128 units = 0;
     bool any = false, exact = false, nan = false, infinity = false, minusInfinity = false;
     for (int i = begin; i < end; ++i) {
-        const QVariant cell = ref.value(ref.records[size_t(i)], column);
+        const int record = ref.records[size_t(i)];
+        const QVariant cell = ref.value(record, column);
         if (cell.isNull()) continue;
+        if (part.partColumn >= 0 && !sameValue(ref.value(record, part.partColumn), part.partValue))
+            continue;
         any = true;
         if (cell.typeId() != qMetaTypeId<wt::Decimal>()) {
             sum += cell.toDouble();
@@ -648,6 +684,12 @@ std::vector<std::string> referenceView(const Reference& ref) {
     for (const auto& [column, field] : sumItems)
         lines.push_back("footer " + field.toStdString() + ": " +
                         sumText(ref, 0, int(ref.records.size()), column).toStdString());
+    for (size_t k = 0; ref.withHiddenSums && k < hiddenSums.size(); ++k) {
+        const int summed = hiddenSums[k].field == "val" ? gridtest::Value : gridtest::Days;
+        lines.push_back(
+            "footer item " + std::to_string(sumItems.size() + k) + ": " +
+            sumText(ref, 0, int(ref.records.size()), summed, hiddenSums[k]).toStdString());
+    }
     for (int column = 0; column < columnCount; ++column) {
         line = "distinct " + std::to_string(column) + ":";
         for (const QVariant& value : ref.distinctValues(column)) line += " | " + text(value);
@@ -724,12 +766,13 @@ enum Kind {
     Insert,
     Append,
     Delete,
+    HiddenSums,
     kindCount
 };
 
 // How often each kind comes, out of the sum.
-constexpr int weights[kindCount] = {6, 1, 8, 4, 1, 5, 5, 3, 2, 5, 2, 2, 1, 2,
-                                    3, 3, 3, 2, 2, 3, 2, 2, 5, 3, 2, 2, 1, 2};
+constexpr int weights[kindCount] = {6, 1, 8, 4, 1, 5, 5, 3, 2, 5, 2, 2, 1, 2, 3,
+                                    3, 3, 2, 2, 3, 2, 2, 5, 3, 2, 2, 1, 2, 2};
 
 QVariant filterChoice(int column, std::uint32_t choice, const Reference& ref) {
     static const QVariant texts[] = {"%alf%",  "ALFA SRL",  "%a%",     "_eta%", "%ä%",
@@ -773,10 +816,8 @@ class Driver {
         for (const auto& row : randomRows(seed)) source_.addRow(row);
         model_.setLocale(gridtest::usLocale());
         model_.setColumns(gridtest::documentGridColumns());
-        std::vector<grid::SumItem> items;
-        for (const auto& [column, field] : sumItems) items.push_back({field, column});
-        model_.setFooterSums(items);
-        model_.setGroupSums(items);
+        model_.setFooterSums(footerItems(false));
+        model_.setGroupSums(footerItems(false));
         // Some runs name key fields, which may repeat among the random rows.
         if (seed % 3 == 1) {
             model_.setKeyFields({"PARTENER", "data_doc"});
@@ -1018,6 +1059,11 @@ class Driver {
                 if (rows == 0) return "delete (no rows)";
                 source_.remove(int(op.a % rows));
                 return "delete row " + std::to_string(op.a % rows);
+            case HiddenSums:
+                ref_.withHiddenSums = !ref_.withHiddenSums;
+                model_.setFooterSums(footerItems(ref_.withHiddenSums));
+                return ref_.withHiddenSums ? "footer sums under no column added"
+                                           : "footer sums under no column dropped";
             case kindCount:
                 break;
         }

@@ -199,4 +199,48 @@ TEST(GroupSums, NestAtEveryLevel) {
                                         "1 EUR 1,000.00", "1 LEI -50.00", "0 Beta 950.00"}));
 }
 
+// Sums shown under no column, and sums of a part of the records: what a
+// chart of the footer's figures reads (footerItemTotal), from the same pass
+// over the rows that pass the filter.
+TEST(FooterSums, OfItemsUnderNoColumnAndOfPartsFollowTheFilter) {
+    SummedGrid grid;
+    const std::vector<grid::SumItem> items = {
+        {"val", Value},                      // 0: shown, as before
+        {"val", -1, "moneda", "EUR"},        // 1: the euros alone, shown nowhere
+        {"val", -1, "moneda", "LEI"},        // 2
+        {"zile", -1, "achitat", true},       // 3: a part of a yes/no column
+        {"val", -1, "moneda", "USD"},        // 4: a part no record is in
+        {"val", -1, "no_such_column", "x"},  // 5: a part of a column the source lacks
+        {"moneda", -1},                      // 6: a text is not summed
+    };
+    grid.model->setFooterSums(items);
+    const auto sums = [&] {
+        std::vector<std::string> texts;
+        for (int item = 0; item < int(items.size()); ++item) {
+            const std::optional<grid::Total> sum = grid.model->footerItemTotal(item);
+            texts.push_back(sum ? grid::formatSum(*sum, usLocale()).toStdString() : "-");
+        }
+        return texts;
+    };
+    const struct {
+        int filtered;
+        const char* text;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {Partner, "", {"1,060.25", "1,100.25", "-40.00", "8.00", "-", "-", "-"}},
+        {Partner, "alfa", {"110.25", "100.25", "10.00", "8.00", "-", "-", "-"}},
+        {Partner, "beta", {"950.00", "1,000.00", "-50.00", "-", "-", "-", "-"}},
+        {Partner, "nobody", {"-", "-", "-", "-", "-", "-", "-"}},
+    };
+    for (const auto& c : cases) {
+        grid.model->setFilterValue(c.filtered, c.text);
+        EXPECT_EQ(sums(), c.expected) << c.text;
+    }
+    EXPECT_EQ(grid.model->footerSumText(Value), "") << "as before: the item under the column";
+    EXPECT_FALSE(grid.model->footerItemTotal(int(items.size())).has_value());
+    grid.model->setFilterValue(Partner, "");
+    grid.model->setGrouping({Currency});
+    EXPECT_EQ(sums()[1], "1,100.25") << "the footer of a grouped grid";
+}
+
 }  // namespace

@@ -1,7 +1,6 @@
 #include "xlsx/export.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -14,6 +13,7 @@
 #include "grid/gridmodel.h"
 #include "grid/memorysource.h"
 #include "grid/style.h"
+#include "tests/support/filesizelimit.h"
 #include "textprinting.h"
 #include "workbookreader.h"
 #include "xlsx/paths.h"
@@ -255,7 +255,7 @@ TEST_F(ExportTest, CollapsedGroupsAreWrittenWholeAndStayExpanded) {
 TEST_F(ExportTest, TheWorkbookSaysWhatTheReportIsAndPrintsOnePageWide) {
     model.setFilterValue(Partner, "%a");
     model.setGrouping({Partner});
-    const xlsx::ReportInfo report{"Receivables payables aging analysis",
+    const grid::ReportInfo report{"Receivables payables aging analysis",
                                   "Issued until 01.12.2026, Receipts/Payments until "
                                   "12.12.2026, EUR at 4.97",
                                   "ana", "Ion & Fiii <SRL>"};
@@ -288,7 +288,7 @@ TEST_F(ExportTest, TheWorkbookSaysWhatTheReportIsAndPrintsOnePageWide) {
 }
 
 TEST_F(ExportTest, APageHeaderTooLongForTheFormatLosesTheEndOfItsParameters) {
-    const xlsx::ReportInfo report{"Aging", QString(300, u'&'), {}, {}};
+    const grid::ReportInfo report{"Aging", QString(300, u'&'), {}, {}};
     xlsx::exportGrid(model, path("report.xlsx"), styles.sheet, gridFont, report);
     const QJsonObject book = xlsxtest::readWorkbook(path("report.xlsx"));
     const QString header = book[u"page"][u"header"].toString();
@@ -419,20 +419,7 @@ TEST_F(ExportTest, ATargetThatCannotBeCreatedLeavesEverythingAsItWas) {
     EXPECT_EQ(xlsxtest::filesIn(dir.path()), QStringList{"report"});
 }
 
-// Holds the size a process may give a file, as a full disk would stop it.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &previous_); }
-
-  private:
-    rlimit previous_{};
-};
+using testsupport::FileSizeLimit;
 
 TEST_F(ExportTest, AWriteThatFailsMidwayLeavesTheOldWorkbookAndNoTemporary) {
     writeFile(path("report.xlsx"), "the previous workbook");

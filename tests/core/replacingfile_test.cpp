@@ -1,15 +1,20 @@
-#include "xlsx/replacingfile.h"
+#include "core/replacingfile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <ostream>
 
 #include "core/errors.h"
-#include "textprinting.h"
-#include "workbookreader.h"
+
+// Failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -17,6 +22,11 @@ void writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
+}
+
+// Hidden ones too: the temporary files are.
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 QByteArray contentOf(const QString& path) {
@@ -34,32 +44,32 @@ TEST_F(ReplacingFileTest, ReplacesTheTargetOnlyOnCommit) {
     const QString target = path("report.xlsx");
     writeFile(target, "old");
     {
-        xlsx::ReplacingFile file(target);
+        wt::ReplacingFile file(target);
         writeFile(file.temporaryPath(), "new");
         EXPECT_EQ(contentOf(target), "old");
         file.commit();
     }
     EXPECT_EQ(contentOf(target), "new");
-    EXPECT_EQ(xlsxtest::filesIn(dir.path()), QStringList{"report.xlsx"});
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"report.xlsx"});
 }
 
 TEST_F(ReplacingFileTest, AnAbandonedFileLeavesTheTargetAndNoTemporary) {
     const QString target = path("report.xlsx");
     writeFile(target, "old");
     {
-        xlsx::ReplacingFile file(target);
+        wt::ReplacingFile file(target);
         writeFile(file.temporaryPath(), "partial");
         EXPECT_TRUE(QFileInfo(file.temporaryPath()).fileName().startsWith(".report.xlsx."));
     }
     EXPECT_EQ(contentOf(target), "old");
-    EXPECT_EQ(xlsxtest::filesIn(dir.path()), QStringList{"report.xlsx"});
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"report.xlsx"});
 }
 
 TEST_F(ReplacingFileTest, KeepsThePermissionsOfTheReplacedFile) {
     const QString target = path("shared.xlsx");
     writeFile(target, "old");
     ::chmod(QFile::encodeName(target).constData(), 0640);
-    xlsx::ReplacingFile file(target);
+    wt::ReplacingFile file(target);
     file.commit();
     struct stat status;
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
@@ -70,7 +80,7 @@ TEST_F(ReplacingFileTest, WritesThroughALinkToTheFileItNames) {
     const QString real = path("real.xlsx");
     writeFile(real, "old");
     ASSERT_TRUE(QFile::link(real, path("link.xlsx")));
-    xlsx::ReplacingFile file(path("link.xlsx"));
+    wt::ReplacingFile file(path("link.xlsx"));
     writeFile(file.temporaryPath(), "new");
     file.commit();
     EXPECT_TRUE(QFileInfo(path("link.xlsx")).isSymLink());
@@ -93,17 +103,17 @@ TEST_F(ReplacingFileTest, ATargetThatCannotBeCreatedIsRefusedWithTheReason) {
         {path("folder.xlsx"), "Is a directory"},
         {path("readonly.xlsx"), "Permission denied"},
     };
-    const QStringList before = xlsxtest::filesIn(dir.path());
+    const QStringList before = filesIn(dir.path());
     for (const auto& c : cases) {
         try {
-            xlsx::ReplacingFile file(c.target);
+            wt::ReplacingFile file(c.target);
             ADD_FAILURE() << "accepted " << c.target.toStdString();
         } catch (const wt::Error& error) {
             EXPECT_EQ(error.message(), QStringLiteral("Cannot create file \"%1\". %2")
                                            .arg(QDir::toNativeSeparators(c.target), c.reason));
         }
     }
-    EXPECT_EQ(xlsxtest::filesIn(dir.path()), before);
+    EXPECT_EQ(filesIn(dir.path()), before);
     EXPECT_EQ(contentOf(path("readonly.xlsx")), "old");
 }
 
@@ -111,7 +121,7 @@ TEST_F(ReplacingFileTest, NamesARelativeTargetByItsFullPath) {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
     try {
-        xlsx::ReplacingFile file("missing/report.xlsx");
+        wt::ReplacingFile file("missing/report.xlsx");
         ADD_FAILURE() << "accepted a missing folder";
     } catch (const wt::Error& error) {
         EXPECT_TRUE(error.message().contains(path("missing/report.xlsx")))

@@ -5,7 +5,7 @@
 // file behind.
 #include <QString>
 
-namespace xlsx {
+namespace wt {
 
 class ReplacingFile {
   public:
@@ -17,8 +17,10 @@ class ReplacingFile {
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // Where the content is to be written before commit().
+    // Where the content is to be written before commit(): by its path, or
+    // through the descriptor of the temporary file, open for writing.
     const QString& temporaryPath() const { return temporaryPath_; }
+    int descriptor() const { return descriptor_; }
     const QString& targetFolder() const { return folder_; }
     // The target as the user is told about it: absolute, native separators.
     QString displayPath() const;
@@ -45,4 +47,4 @@ class ReplacingFile {
 // The system's text for an errno value, e.g. "No such file or directory".
 QString systemReason(int errorNumber);
 
-}  // namespace xlsx
+}  // namespace wt

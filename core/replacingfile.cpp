@@ -1,4 +1,4 @@
-#include "xlsx/replacingfile.h"
+#include "core/replacingfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "core/errors.h"
 
-namespace xlsx {
+namespace wt {
 namespace {
 
 // A write past the file-size limit would otherwise kill the process; ignored,
@@ -136,4 +136,4 @@ void ReplacingFile::failWrite(const QString& reason) const {
     throw wt::Error(QStringLiteral("Cannot write file \"%1\". %2").arg(displayPath(), reason));
 }
 
-}  // namespace xlsx
+}  // namespace wt
