@@ -11,10 +11,7 @@
 //   wt_bench export DB FILE RUNS      the export of the grouped grid
 //   wt_bench export-e2e DB FILE       query to file in one go
 //   wt_bench copy DB RUNS             Ctrl+C on each currency's group
-//   wt_bench wait DB RUNS             what a Search waits for another's
 // The first of RUNS+1 repetitions is the warm-up; it is reported as such.
-#include <libpq-fe.h>
-
 #include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
@@ -35,8 +32,6 @@
 #include "core/errors.h"
 #include "grid/clipboard.h"
 #include "gridview/datagrid.h"
-#include "pg/fetch.h"
-#include "pg/transaction.h"
 #include "reports/aging/agingqueries.h"
 #include "reports/aging/resultgrid.h"
 #include "ui/gridstyle.h"
@@ -303,31 +298,6 @@ void exportEndToEndCommand(const QString& database, const QString& file) {
            {QStringLiteral("seconds"), seconds}});
 }
 
-// Another client's Search that comes while this one holds the parameter row:
-// its lock is asked for once this Search has locked the row, and granted
-// when this Search's report has been read and its transaction committed.
-void waitCommand(const QString& database, int runs) {
-    bench::ReportSession holder(database);
-    holder.connect();
-    pg::Connection other(QStringLiteral("other client"), bench::benchSettings(database));
-    PGconn* waiter = other.liveHandle();
-    QJsonArray reports, waits;
-    for (int run = 0; run <= runs; ++run) {
-        pg::Transaction search(holder.connection());
-        pg::execute(holder.connection(), aging::lockDataListText(), {});
-        const Clock::time_point asked = Clock::now();
-        if (!PQsendQuery(waiter, aging::lockDataListText().constData()))
-            throw wt::Error(QString::fromUtf8(PQerrorMessage(waiter)));
-        search.commitAfter([&] { holder.load(); });
-        reports.append(std::chrono::duration<double>(Clock::now() - asked).count());
-        while (PGresult* result = PQgetResult(waiter)) PQclear(result);
-        waits.append(std::chrono::duration<double>(Clock::now() - asked).count());
-    }
-    print({{QStringLiteral("rows"), holder.query().rowCount()},
-           {QStringLiteral("reports"), reports},
-           {QStringLiteral("waits"), waits}});
-}
-
 // Grouped by currency, each group row copied in turn: together every row of
 // the report, the largest group alone more than half of them.
 void copyCommand(const QString& database, int runs) {
@@ -389,7 +359,7 @@ int usage() {
     std::fputs(
         "usage: wt_bench query | layout | load DB | grid-load DB on|off | grid DB RUNS |"
         " unique DB RUNS | fit DB RUNS | export DB FILE RUNS | export-e2e DB FILE |"
-        " copy DB RUNS | wait DB RUNS\n",
+        " copy DB RUNS\n",
         stderr);
     return 2;
 }
@@ -412,7 +382,6 @@ const std::vector<Command> commands = {
     {"export", 3, [](const QStringList& a) { exportCommand(a[0], a[1], a[2].toInt()); }},
     {"export-e2e", 2, [](const QStringList& a) { exportEndToEndCommand(a[0], a[1]); }},
     {"copy", 2, [](const QStringList& a) { copyCommand(a[0], a[1].toInt()); }},
-    {"wait", 2, [](const QStringList& a) { waitCommand(a[0], a[1].toInt()); }},
 };
 
 int run(const QStringList& args) {

@@ -10,6 +10,7 @@
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"
+#include "tests/support/finishwork.h"
 #include "tests/support/testcluster.h"
 #include "ui/windowstyle.h"
 
@@ -42,6 +43,7 @@ void typeInto(QWidget* field, const QString& text) {
 
 int FakeDialogs::showModal(QDialog& window) {
     window.show();
+    if (window.inherits("TfCurrency")) testsupport::finishWork(static_cast<TfCurrency&>(window));
     const int result = whileModal ? whileModal(window) : 0;
     window.hide();
     return result;
@@ -75,7 +77,10 @@ void AgingTest::TearDown() {
     testsupport::dropDatabase(database);
 }
 
-void AgingTest::search() { fAccountsPayableReceivableAging->Button2->click(); }
+void AgingTest::search() {
+    fAccountsPayableReceivableAging->Button2->click();
+    testsupport::finishWork(*fAccountsPayableReceivableAging);
+}
 
 void AgingTest::searchAtFixtureDay() {
     fAccountsPayableReceivableAging->cxDateEdit1->setValue(fixtureDay());

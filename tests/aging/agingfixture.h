@@ -34,8 +34,9 @@ class FakeDialogs : public wt::UserDialogs {
         saveRequests.push_back(request);
         return saveAnswer;
     }
-    // Shows the window (so that it runs its show handler), lets the test act
-    // on it, hides it and returns the test's result.
+    // Shows the window (so that it runs its show handler and, for the
+    // picker, reads its list), lets the test act on it, hides it and returns
+    // the test's result.
     int showModal(QDialog& window) override;
 
     QStringList informations;
@@ -63,6 +64,7 @@ class AgingTest : public ::testing::Test {
     void searchAtFixtureDay();
     // Types the reporting currency and the rate, then Search at the fixture's day.
     void searchFor(const QString& currency, const QString& rate);
+    // Presses Search and waits for its end, as the user does.
     void search();
     // moneda_raportare and curs_raportare as the parameter row holds them.
     QString storedParameters() const;

@@ -22,6 +22,7 @@
 #include "loginobjects.h"
 #include "tests/pg/fakeserver.h"
 #include "tests/support/fakedialogs.h"
+#include "tests/support/finishwork.h"
 #include "tests/support/testcluster.h"
 #include "ui/windowstyle.h"
 
@@ -128,6 +129,7 @@ class LoginWindow : public ::testing::Test {
         typeInto(fLogin->Edit2, user);
         typeInto(fLogin->Edit3, password);
         fLogin->cxButton1->click();
+        testsupport::finishWork(*fLogin);
     }
 
     void expectNoSession() const {
@@ -206,7 +208,8 @@ TEST_F(LoginWindow, EscapeStopsTheConnectToACompanyServerThatNeverAnswers) {
     timer.start();
     attempt(QStringLiteral("Silent Company"), QStringLiteral("ana"), QStringLiteral("ana123"));
     EXPECT_LT(timer.elapsed(), 1500);
-    EXPECT_EQ(dialogs.errors, QStringList{QStringLiteral("The login was stopped.")});
+    EXPECT_EQ(dialogs.informations, QStringList{QStringLiteral("The login was stopped.")});
+    EXPECT_EQ(dialogs.errors, QStringList());
     EXPECT_TRUE(fLogin->isVisible());
     EXPECT_FALSE(dmCon->conVek.isConnected());
     expectNoSession();
@@ -276,6 +279,7 @@ TEST_F(LoginWindow, EnterInAFieldPressesLogin) {
     fLogin->show();
     typeInto(fLogin->Edit1, QStringLiteral("Nobody"));
     QTest::keyClick(fLogin->Edit3, Qt::Key_Return);
+    testsupport::finishWork(*fLogin);
     EXPECT_EQ(dialogs.errors, QStringList{QStringLiteral("Companie inexistenta.")});
 }
 
@@ -350,6 +354,7 @@ TEST_F(LoginWindow, TheFileHoldsWhatWasTypedAtLoginButNeverThePassword) {
 TEST_F(LoginWindow, APressWithoutTypingWritesATableWithNoRow) {
     fLogin->show();
     fLogin->cxButton1->click();
+    testsupport::finishWork(*fLogin);
     const auto saved = login::loadLoginTable(rememberedFile());
     ASSERT_TRUE(saved.has_value());
     EXPECT_FALSE(saved->row().has_value());
@@ -397,6 +402,7 @@ TEST_F(LoginWindow, EachUserKeepsTheirOwnValues) {
     typeInto(fLogin->Edit1, QStringLiteral("Second"));
     typeInto(fLogin->Edit2, QStringLiteral("ion"));
     fLogin->cxButton1->click();
+    testsupport::finishWork(*fLogin);
     fLogin->close();
 
     useHome(home);
