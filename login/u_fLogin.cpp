@@ -130,13 +130,12 @@ void TfLogin::createStatus() {
     ButtonStop->setObjectName(QStringLiteral("ButtonStop"));
     ButtonStop->setAutoDefault(false);
     ButtonStop->setGeometry(cxButton1->x(), 173, 75, 25);
-    busy_ = std::make_unique<wt::BusyWindow>(
-        wt::BusyWindow::Parts{this,
-                              {Edit1, Edit2, Edit3, cxButton1},
-                              LabelStatus,
-                              ButtonStop,
-                              nullptr,
-                              kStatusAfterMilliseconds});
+    busy_ = std::make_unique<wt::BusyWindow>(wt::BusyWindow::Parts{this,
+                                                                   {Edit1, Edit2, Edit3, cxButton1},
+                                                                   LabelStatus,
+                                                                   ButtonStop,
+                                                                   nullptr,
+                                                                   kStatusAfterMilliseconds});
 }
 
 // The labels take their size from the window's font; where it is wider than
@@ -259,18 +258,25 @@ void TfLogin::cxButton1Click() {
     dmCon->dsEmitent.setParam(QStringLiteral("pEmitent"), Edit2->text());
     dmCon->dsEmitent.setParam(QStringLiteral("pP"), Edit3->text());
     dmCon->dsAplicatieMob.setParam(QStringLiteral("pAplicatieMob"), wt::applicationTitle());
-    auto attempt = std::make_shared<Attempt>(Attempt{
-        nullptr, nullptr, pg::QueryRun(dsVekMobil), pg::QueryRun(dmCon->dsEmitent),
-        pg::QueryRun(dmCon->dsAplicatieMob), Edit1->text(), Edit2->text(),
-        wt::applicationTitle(), {}, {}});
+    auto attempt = std::make_shared<Attempt>(Attempt{nullptr,
+                                                     nullptr,
+                                                     pg::QueryRun(dsVekMobil),
+                                                     pg::QueryRun(dmCon->dsEmitent),
+                                                     pg::QueryRun(dmCon->dsAplicatieMob),
+                                                     Edit1->text(),
+                                                     Edit2->text(),
+                                                     wt::applicationTitle(),
+                                                     {},
+                                                     {}});
     attempt->directory = dmCon->conVekMob.lend();
     attempt->company = dmCon->conVek.lend();
     closeAsked_.reset();
     login_ = std::make_unique<wt::Job>(
         pg::waitingAsJob([attempt](wt::JobControl& control) { attempt->run(control); }),
         [this, attempt](std::exception_ptr failure) { loginEnded(attempt, failure); });
-    busy_->begin([this](qint64 milliseconds) { return wt::BusyWindow::Status{statusText(milliseconds)}; },
-                 [this] { login_->requestStop(); });
+    busy_->begin(
+        [this](qint64 milliseconds) { return wt::BusyWindow::Status{statusText(milliseconds)}; },
+        [this] { login_->requestStop(); });
 }
 
 bool TfLogin::isBusy() const { return busy_->isBusy(); }

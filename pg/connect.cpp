@@ -130,8 +130,7 @@ void completeConnect(PGconn* conn, const ConnectionSettings& settings, Deadline 
 // setting in time fails as one that does not answer the connect.
 void requireIsoDates(PGconn* conn, const ConnectionSettings& settings, Deadline deadline) {
     if (usesIsoDates(conn)) return;
-    if (!PQsendQuery(conn, "set datestyle to ISO"))
-        throw DbError(connectionErrorText(conn));
+    if (!PQsendQuery(conn, "set datestyle to ISO")) throw DbError(connectionErrorText(conn));
     while (PQflush(conn) == 1) waitForSocket(conn, true, settings, deadline);
     while (PQconsumeInput(conn) && PQisBusy(conn)) waitForSocket(conn, false, settings, deadline);
     while (PGresult* result = PQgetResult(conn)) PQclear(result);

@@ -2,10 +2,10 @@
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QLocale>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
@@ -327,8 +327,8 @@ wt::BusyWindow::Status TfAccountsPayableReceivableAging::searchStatus(qint64 mil
         case aging::SearchStep::SavingParameters:
             return {u"Searching: saving the parameters, %1 s"_s.arg(time)};
         case aging::SearchStep::WaitingForParameterRow:
-            return {u"Waiting for another session that holds the report parameters, %1 s"_s.arg(
-                time)};
+            return {
+                u"Waiting for another session that holds the report parameters, %1 s"_s.arg(time)};
         case aging::SearchStep::ReadingReport:
             break;
     }
@@ -376,9 +376,9 @@ void TfAccountsPayableReceivableAging::startExport(const QString& path) {
     exportPacking_.reset();
     closedWhileBusy_ = false;
     busy_->begin([this](qint64) { return exportStatus(); }, [this] { stopExport(); });
-    exportRows_ = std::make_unique<wt::Steps>(
-        [this] { return export_->writeRows(kExportSlice); },
-        [this](std::exception_ptr failure) { rowsWritten(failure); });
+    exportRows_ =
+        std::make_unique<wt::Steps>([this] { return export_->writeRows(kExportSlice); },
+                                    [this](std::exception_ptr failure) { rowsWritten(failure); });
 }
 
 void TfAccountsPayableReceivableAging::rowsWritten(std::exception_ptr failure) {
@@ -386,9 +386,9 @@ void TfAccountsPayableReceivableAging::rowsWritten(std::exception_ptr failure) {
         finishExport();
         std::rethrow_exception(failure);
     }
-    exportPacking_ = std::make_unique<wt::Job>(
-        [pack = export_->packing()](wt::JobControl&) { pack(); },
-        [this](std::exception_ptr failure) { packed(failure); });
+    exportPacking_ =
+        std::make_unique<wt::Job>([pack = export_->packing()](wt::JobControl&) { pack(); },
+                                  [this](std::exception_ptr failure) { packed(failure); });
     busy_->showStatus();
 }
 
@@ -411,8 +411,7 @@ void TfAccountsPayableReceivableAging::stopExport() {
     exportRows_.reset();
     if (exportPacking_) exportPacking_->letGo();
     finishExport();
-    if (!closedWhileBusy_ && isVisible())
-        wt::dialogs().information(u"The export was stopped."_s);
+    if (!closedWhileBusy_ && isVisible()) wt::dialogs().information(u"The export was stopped."_s);
 }
 
 void TfAccountsPayableReceivableAging::finishExport() {

@@ -94,7 +94,8 @@ void TfCurrency::readList() {
         pg::waitingAsJob(
             [read](wt::JobControl&) { read->rows = read->query.fetchFrom(*read->connection); }),
         [this, read](std::exception_ptr failure) { listRead(read, failure); });
-    busy_->begin([](qint64) { return wt::BusyWindow::Status{}; }, [this] { reading_->requestStop(); });
+    busy_->begin([](qint64) { return wt::BusyWindow::Status{}; },
+                 [this] { reading_->requestStop(); });
 }
 
 // An error while the list is read is shown, and the picker stays open with

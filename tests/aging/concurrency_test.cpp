@@ -172,16 +172,17 @@ TEST_F(SearchesInterleaved, ASaveBetweenTheCommitAndTheSnapshotMakesTheSearchSav
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        exec(u"create sequence wt_others; grant usage on sequence wt_others to vek; "
-             u"create function wt_other_save() returns trigger language plpgsql as $$ begin "
-             u"if current_setting('wt.other_saved', true) is distinct from 'yes' then "
-             u"perform set_config('wt.other_saved', 'yes', true); "
-             u"if nextval('wt_others') <= %1 then "
-             u"update data_list set curs_raportare = curs_raportare + 1; end if; end if; "
-             u"return null; end $$; "
-             u"create constraint trigger wt_other_save after update on data_list "
-             u"deferrable initially deferred for each row execute function wt_other_save()"_s.arg(
-                 c.otherSaves));
+        exec(
+            u"create sequence wt_others; grant usage on sequence wt_others to vek; "
+            u"create function wt_other_save() returns trigger language plpgsql as $$ begin "
+            u"if current_setting('wt.other_saved', true) is distinct from 'yes' then "
+            u"perform set_config('wt.other_saved', 'yes', true); "
+            u"if nextval('wt_others') <= %1 then "
+            u"update data_list set curs_raportare = curs_raportare + 1; end if; end if; "
+            u"return null; end $$; "
+            u"create constraint trigger wt_other_save after update on data_list "
+            u"deferrable initially deferred for each row execute function wt_other_save()"_s.arg(
+                c.otherSaves));
         aging::ReportSession session(dmCon->conVek);
         std::optional<QStringList> errors;
         QObject::connect(&session, &aging::ReportSession::searchEnded,
@@ -207,8 +208,9 @@ TEST_F(SearchesInterleaved, ASaveBetweenTheCommitAndTheSnapshotMakesTheSearchSav
         EXPECT_EQ(storedParameters(), c.storedAtTheEnd);
         EXPECT_EQ(scalar(u"select least(last_value, 6) from wt_others"_s),
                   c.errors.isEmpty() ? u"2"_s : u"5"_s);
-        exec(u"drop trigger wt_other_save on data_list; drop function wt_other_save(); "
-             u"drop sequence wt_others; update data_list set curs_raportare = 1"_s);
+        exec(
+            u"drop trigger wt_other_save on data_list; drop function wt_other_save(); "
+            u"drop sequence wt_others; update data_list set curs_raportare = 1"_s);
     }
 }
 

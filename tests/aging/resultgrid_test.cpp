@@ -156,11 +156,13 @@ TEST_F(ResultGridTest, RefreshAfterAnotherUsersSearchShowsTheRowsOfItsOwnParamet
     TfAccountsPayableReceivableAging& window = *fAccountsPayableReceivableAging;
     searchFor(u"EUR"_s, u"4.97"_s);
     const QString shown = u"EUR 4.97 2024-06-15 2024-06-15"_s;
-    const QString rowsShown = u"select moneda_raportare || ' ' || curs_raportare || ' ' || "
-                              u"data_sf || ' ' || data_sf_f from data_list"_s;
+    const QString rowsShown =
+        u"select moneda_raportare || ' ' || curs_raportare || ' ' || "
+        u"data_sf || ' ' || data_sf_f from data_list"_s;
     ASSERT_EQ(scalar(rowsShown), shown);
-    exec(u"update data_list set moneda_raportare = 'USD', curs_raportare = 3.21, "
-         u"data_sf = '2024-05-01', data_sf_f = '2024-05-02'"_s);
+    exec(
+        u"update data_list set moneda_raportare = 'USD', curs_raportare = 3.21, "
+        u"data_sf = '2024-05-01', data_sf_f = '2024-05-02'"_s);
     window.cxButtonEditCurrency->setText(u"GBP"_s);
     window.EditExchange->setText(u"2"_s);
     const int rows = view().recordCount();

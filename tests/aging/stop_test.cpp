@@ -156,15 +156,16 @@ TEST_F(StoppedSearch, EscapeOrStopCancelsTheQueryOnTheServerAndTheSearchFails) {
 // clicks on Search run one Search.
 TEST_F(StoppedSearch, FourClicksOnSearchRunOneSearch) {
     // Each Search saves the parameter row once: the saves count the Searches.
-    exec(u"create sequence wt_saves; grant usage on sequence wt_saves to vek;"
-         u"create function wt_count_save() returns trigger language plpgsql as "
-         u"$$ begin perform nextval('wt_saves'); return new; end $$;"
-         u"create trigger wt_count_save before update on data_list for each row "
-         u"execute function wt_count_save();"
-         u"alter view view_rest_mon_com_ps_rl rename to view_rest_mon_com_ps_rl_fast;"
-         u"create view view_rest_mon_com_ps_rl as select * from view_rest_mon_com_ps_rl_fast "
-         u"where (select true from pg_sleep(0.5)); "
-         u"grant select on view_rest_mon_com_ps_rl to vek"_s);
+    exec(
+        u"create sequence wt_saves; grant usage on sequence wt_saves to vek;"
+        u"create function wt_count_save() returns trigger language plpgsql as "
+        u"$$ begin perform nextval('wt_saves'); return new; end $$;"
+        u"create trigger wt_count_save before update on data_list for each row "
+        u"execute function wt_count_save();"
+        u"alter view view_rest_mon_com_ps_rl rename to view_rest_mon_com_ps_rl_fast;"
+        u"create view view_rest_mon_com_ps_rl as select * from view_rest_mon_com_ps_rl_fast "
+        u"where (select true from pg_sleep(0.5)); "
+        u"grant select on view_rest_mon_com_ps_rl to vek"_s);
     window().cxDateEdit1->setValue(fixtureDay());
     window().cxDateEdit2->setValue(fixtureDay());
     for (int click = 0; click < 4; ++click) QTest::mouseClick(window().Button2, Qt::LeftButton);
@@ -180,9 +181,10 @@ TEST_F(StoppedSearch, FourClicksOnSearchRunOneSearch) {
 // workbook exported after it: the workbook names what the rows used.
 TEST_F(StoppedSearch, ARateTypedDuringASlowSearchIsNeverNamedByTheExport) {
     makeTheReportSlow();
-    exec(u"drop view view_rest_mon_com_ps_rl; create view view_rest_mon_com_ps_rl as "
-         u"select * from view_rest_mon_com_ps_rl_fast where (select true from pg_sleep(1)); "
-         u"grant select on view_rest_mon_com_ps_rl to vek"_s);
+    exec(
+        u"drop view view_rest_mon_com_ps_rl; create view view_rest_mon_com_ps_rl as "
+        u"select * from view_rest_mon_com_ps_rl_fast where (select true from pg_sleep(1)); "
+        u"grant select on view_rest_mon_com_ps_rl to vek"_s);
     window().cxButtonEditCurrency->setText(u"EUR"_s);
     window().EditExchange->setText(u"4.97"_s);
     window().cxDateEdit1->setValue(fixtureDay());

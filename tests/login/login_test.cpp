@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -194,26 +195,71 @@ TEST_F(LoginWindow, AnUnreachableCompanyDatabaseShowsTheDatabaseError) {
     EXPECT_EQ(dmCon->conVek.settings().database, kMissing);
 }
 
-// A company server that takes the connection and never answers: Escape
-// stops the connect long before its time-out.
-TEST_F(LoginWindow, EscapeStopsTheConnectToACompanyServerThatNeverAnswers) {
+// A company server that takes the connection and never answers. The login
+// shows that it works: after half a second a status line names the step and
+// counts the seconds beside a Stop button, while the fields take nothing and
+// Enter starts no second login. Escape or Stop stops it long before the
+// connect's time-out, and says so; the close box stops it and closes.
+TEST_F(LoginWindow, ALoginThatWaitsIsShownAndStopsWithinASecond) {
     pgtest::FakeServer server(pgtest::FakeServer::Behaviour::Silent);
     addCompany(QStringLiteral("Silent Company"), kDemo, QString::number(server.port()));
     const auto removeCompany = qScopeGuard([] {
         superuserExec(kDirectory,
                       QStringLiteral("delete from m_firma where nume_firma = 'Silent Company'"));
     });
-    QTimer::singleShot(300, [] { QTest::keyClick(fLogin, Qt::Key_Escape); });
-    QElapsedTimer timer;
-    timer.start();
-    attempt(QStringLiteral("Silent Company"), QStringLiteral("ana"), QStringLiteral("ana123"));
-    EXPECT_LT(timer.elapsed(), 1500);
-    EXPECT_EQ(dialogs.informations, QStringList{QStringLiteral("The login was stopped.")});
-    EXPECT_EQ(dialogs.errors, QStringList());
-    EXPECT_TRUE(fLogin->isVisible());
-    EXPECT_FALSE(dmCon->conVek.isConnected());
-    expectNoSession();
-    expectQueriesClosed();
+    struct Case {
+        const char* name;
+        std::function<void()> stop;
+        QStringList told;
+        bool openAfter;
+    };
+    const Case cases[] = {
+        {"Escape",
+         [] { QTest::keyClick(fLogin, Qt::Key_Escape); },
+         {QStringLiteral("The login was stopped.")},
+         true},
+        {"the Stop button",
+         [] { QTest::mouseClick(fLogin->ButtonStop, Qt::LeftButton); },
+         {QStringLiteral("The login was stopped.")},
+         true},
+        {"the close box", [] { fLogin->close(); }, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.informations.clear();
+        struct {
+            QString statusAtFirst, status;
+            bool stopShown = false, fieldsTakeInput = true;
+        } seen;
+        QTimer::singleShot(100, [&] { seen.statusAtFirst = fLogin->LabelStatus->text(); });
+        QTimer::singleShot(800, [&] {
+            seen.status = fLogin->LabelStatus->text();
+            seen.stopShown = fLogin->ButtonStop->isVisible();
+            seen.fieldsTakeInput = fLogin->Edit1->isEnabled() || fLogin->Edit3->isEnabled() ||
+                                   fLogin->cxButton1->isEnabled();
+            QTest::keyClick(fLogin->Edit3, Qt::Key_Return);  // no second login
+            c.stop();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        attempt(QStringLiteral("Silent Company"), QStringLiteral("ana"), QStringLiteral("ana123"));
+        EXPECT_LT(timer.elapsed(), 1800);
+        EXPECT_EQ(seen.statusAtFirst, QString());
+        EXPECT_TRUE(
+            seen.status.startsWith(QStringLiteral("Connecting to the company's database, ")))
+            << seen.status.toStdString();
+        EXPECT_TRUE(seen.stopShown);
+        EXPECT_FALSE(seen.fieldsTakeInput);
+        EXPECT_EQ(dialogs.informations, c.told);
+        EXPECT_EQ(dialogs.errors, QStringList());
+        EXPECT_EQ(fLogin->isVisible(), c.openAfter);
+        EXPECT_FALSE(fLogin->ButtonStop->isVisible());
+        EXPECT_TRUE(fLogin->Edit1->isEnabled());
+        EXPECT_FALSE(dmCon->conVek.isConnected());
+        EXPECT_EQ(dmCon->conVek.settings().port, server.port());
+        expectNoSession();
+        expectQueriesClosed();
+    }
 }
 
 TEST_F(LoginWindow, AnUnreachableDirectoryIsReportedAfterTheFileIsSaved) {

@@ -178,7 +178,9 @@ TEST_F(StopTest, AStopEndsWithinASecondWhateverTheServerDoes) {
         EXPECT_LT(timer.elapsed(), 1000);
         EXPECT_EQ(*run.failure, QStringLiteral("stopped"));
         EXPECT_EQ(connection.isConnected(), c.serverAnswers);
-        if (c.serverAnswers) EXPECT_EQ(stateOf(pid), QStringLiteral("idle"));
+        if (c.serverAnswers) {
+            EXPECT_EQ(stateOf(pid), QStringLiteral("idle"));
+        }
     }
     holder.start(QStringLiteral("rollback"));
     holder.finish();
@@ -195,8 +197,7 @@ TEST_F(StopTest, AConnectionLentToAJobRefusesEveryOtherUse) {
         QStringLiteral("conTest: the connection is in use by work that has not ended yet");
     EXPECT_EQ(pgtest::errorOf([&] { connection().ensureConnected(); }), refusal);
     EXPECT_EQ(pgtest::errorOf([&] { query(QStringLiteral("select 1"))->open(); }), refusal);
-    EXPECT_EQ(pgtest::errorOf([&] { connection().setDatabase(QStringLiteral("other")); }),
-              refusal);
+    EXPECT_EQ(pgtest::errorOf([&] { connection().setDatabase(QStringLiteral("other")); }), refusal);
     EXPECT_FALSE(connection().isConnected());
     ASSERT_TRUE(run.waitForEnd());
     EXPECT_EQ(*run.failure, QString());

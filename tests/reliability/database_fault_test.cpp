@@ -130,10 +130,11 @@ TEST_F(DatabaseFault, SessionLostBetweenTheParameterSaveAndTheReportKeepsThePara
 TEST_F(DatabaseFault, AServerRestartDuringTheReportKeepsTheParametersSaved) {
     searchAtFixtureDay();
     ASSERT_TRUE(report().isOpen());
-    exec(u"alter view view_rest_mon_com_ps_rl rename to wt_full_report;"
-         u"create view view_rest_mon_com_ps_rl as select * from wt_full_report"
-         u" where (select true from pg_sleep(10));"
-         u"grant select on view_rest_mon_com_ps_rl to vek;"_s);
+    exec(
+        u"alter view view_rest_mon_com_ps_rl rename to wt_full_report;"
+        u"create view view_rest_mon_com_ps_rl as select * from wt_full_report"
+        u" where (select true from pg_sleep(10));"
+        u"grant select on view_rest_mon_com_ps_rl to vek;"_s);
     window().cxButtonEditCurrency->setText(u"EUR"_s);
     window().EditExchange->setText(u"4.97"_s);
     QTimer::singleShot(500, [&] { stopServer(); });
@@ -144,8 +145,9 @@ TEST_F(DatabaseFault, AServerRestartDuringTheReportKeepsTheParametersSaved) {
 
     startServer();
     EXPECT_EQ(storedParameters(), u"EUR 4.97"_s);
-    exec(u"drop view view_rest_mon_com_ps_rl;"
-         u"alter view wt_full_report rename to view_rest_mon_com_ps_rl;"_s);
+    exec(
+        u"drop view view_rest_mon_com_ps_rl;"
+        u"alter view wt_full_report rename to view_rest_mon_com_ps_rl;"_s);
     searchAtFixtureDay();
     EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join(u'|').toStdString();
     ASSERT_TRUE(report().isOpen());

@@ -259,15 +259,16 @@ TEST_P(PooledClient, ASaveBeforeTheSnapshot) {
     ASSERT_NO_FATAL_FAILURE(pooler.start(QString::fromLatin1(GetParam())));
     logInThrough(pooler);
     ASSERT_EQ(dialogs.errors, QStringList()) << pooler.log().toStdString();
-    exec(u"create sequence wt_others; grant usage on sequence wt_others to vek; "
-         u"create function wt_other_save() returns trigger language plpgsql as $$ begin "
-         u"if current_setting('wt.other_saved', true) is distinct from 'yes' then "
-         u"perform set_config('wt.other_saved', 'yes', true); "
-         u"if nextval('wt_others') = 1 then "
-         u"update data_list set moneda_raportare = 'USD'; end if; end if; "
-         u"return null; end $$; "
-         u"create constraint trigger wt_other_save after update on data_list "
-         u"deferrable initially deferred for each row execute function wt_other_save()"_s);
+    exec(
+        u"create sequence wt_others; grant usage on sequence wt_others to vek; "
+        u"create function wt_other_save() returns trigger language plpgsql as $$ begin "
+        u"if current_setting('wt.other_saved', true) is distinct from 'yes' then "
+        u"perform set_config('wt.other_saved', 'yes', true); "
+        u"if nextval('wt_others') = 1 then "
+        u"update data_list set moneda_raportare = 'USD'; end if; end if; "
+        u"return null; end $$; "
+        u"create constraint trigger wt_other_save after update on data_list "
+        u"deferrable initially deferred for each row execute function wt_other_save()"_s);
     fAccountsPayableReceivableAging->cxButtonEditCurrency->setText(u"EUR"_s);
     searchAtFixtureDay();
     ASSERT_EQ(dialogs.errors, QStringList()) << pooler.log().toStdString();
@@ -277,8 +278,7 @@ TEST_P(PooledClient, ASaveBeforeTheSnapshot) {
         report.setCurrentRow(row);
         EXPECT_EQ(report.asText(u"moneda_raportare"_s), u"EUR"_s);
     }
-    EXPECT_EQ(fAccountsPayableReceivableAging->reportSession.shownParameters()->currency,
-              u"EUR"_s);
+    EXPECT_EQ(fAccountsPayableReceivableAging->reportSession.shownParameters()->currency, u"EUR"_s);
     EXPECT_EQ(scalar(u"select last_value from wt_others"_s), u"2"_s);
     EXPECT_EQ(scalar(u"select moneda_raportare from data_list"_s), u"EUR"_s);
 }
