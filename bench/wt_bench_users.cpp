@@ -62,8 +62,7 @@ QJsonObject searchAtOnce(std::vector<User>& users) {
     int ended = 0;
     std::vector<QMetaObject::Connection> watched;
     for (User& user : users) {
-        watched.push_back(QObject::connect(user.session.get(),
-                                           &aging::ReportSession::searchEnded,
+        watched.push_back(QObject::connect(user.session.get(), &aging::ReportSession::searchEnded,
                                            [&](std::exception_ptr failure) {
                                                user.milliseconds = clock.elapsed();
                                                user.failure.clear();

@@ -103,6 +103,13 @@ QString AgingTest::scalar(const QString& sql) const {
     return testsupport::superuserScalar(database, sql);
 }
 
+int AgingTest::reportQueriesRunning() const {
+    return scalar(QStringLiteral("select count(*) from pg_stat_activity where state = 'active' "
+                                 "and query like '%view_rest_mon_com_ps_rl%' and pid <> "
+                                 "pg_backend_pid() and datname = current_database()"))
+        .toInt();
+}
+
 void AgingTest::exec(const QString& sql) const { testsupport::superuserExec(database, sql); }
 
 }  // namespace agingtest

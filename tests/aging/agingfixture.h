@@ -69,6 +69,8 @@ class AgingTest : public ::testing::Test {
     // moneda_raportare and curs_raportare as the parameter row holds them.
     QString storedParameters() const;
     QString scalar(const QString& sql) const;
+    // The report queries the server runs now on the test's database.
+    int reportQueriesRunning() const;
     void exec(const QString& sql) const;
 
     static QDate fixtureDay() { return {2024, 6, 15}; }

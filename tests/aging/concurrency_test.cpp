@@ -220,16 +220,7 @@ const QString slowReport =
     u"create view view_rest_mon_com_ps_rl as select * from view_rest_mon_com_ps_rl_fast "
     u"where (select true from pg_sleep(1)); grant select on view_rest_mon_com_ps_rl to vek"_s;
 
-class SearchesAtOnce : public AgingTest {
-  protected:
-    int reportQueriesRunning() const {
-        return scalar(
-                   u"select count(*) from pg_stat_activity where state = 'active' "
-                   u"and query like '%view_rest_mon_com_ps_rl%' and pid <> pg_backend_pid() "
-                   u"and datname = current_database()"_s)
-            .toInt();
-    }
-};
+using SearchesAtOnce = AgingTest;
 
 // Two and three clients press Search at the same moment, each on a
 // connection of its own, as the windows run it: the reports run side by side

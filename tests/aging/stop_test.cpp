@@ -65,13 +65,6 @@ SeenWhileWaiting seenNow() {
 
 class StoppedSearch : public AgingTest {
   protected:
-    int reportQueriesRunning() const {
-        return scalar(
-                   u"select count(*) from pg_stat_activity where state = 'active' "
-                   u"and query like '%view_rest_mon_com_ps_rl%' and pid <> pg_backend_pid() "
-                   u"and datname = current_database()"_s)
-            .toInt();
-    }
     void makeTheReportSlow() {
         exec(slowReport);
         slow_ = true;

@@ -137,29 +137,29 @@ TEST_F(StopTest, AStopEndsWithinASecondWhateverTheServerDoes) {
     testsupport::OtherSession holder(database());
     holder.start(QStringLiteral("begin; lock table held"));
     holder.finish();
-    struct Case {
+    struct Work {
         const char* name;
+        std::function<void(pg::Connection&)> run;
+    };
+    const Work works[] = {
+        {"a query",
+         [](pg::Connection& c) {
+             pg::Query q(QStringLiteral("dsTest"), c, {QStringLiteral("select pg_sleep(10)")});
+             q.open();
+         }},
+        {"a statement",
+         [](pg::Connection& c) { pg::execute(c, "insert into held values (1)", {}); }},
+    };
+    struct Case {
+        const Work& work;
         bool serverAnswers;
-        std::function<void(pg::Connection&)> work;
     };
-    const Case cases[] = {
-        {"a query, answered", true,
-         [](pg::Connection& c) {
-             pg::Query q(QStringLiteral("dsTest"), c, {QStringLiteral("select pg_sleep(10)")});
-             q.open();
-         }},
-        {"a statement, answered", true,
-         [](pg::Connection& c) { pg::execute(c, "insert into held values (1)", {}); }},
-        {"a query, not answered", false,
-         [](pg::Connection& c) {
-             pg::Query q(QStringLiteral("dsTest"), c, {QStringLiteral("select pg_sleep(10)")});
-             q.open();
-         }},
-        {"a statement, not answered", false,
-         [](pg::Connection& c) { pg::execute(c, "insert into held values (1)", {}); }},
-    };
+    std::vector<Case> cases;
+    for (const Work& work : works)
+        for (const bool answers : {true, false}) cases.push_back({work, answers});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.work.name) +
+                     (c.serverAnswers ? ", answered" : ", not answered"));
         testsupport::HangingProxy server(testsupport::cluster().port);
         pg::ConnectionSettings settings = vekSettings(database());
         settings.port = server.port();
@@ -168,7 +168,7 @@ TEST_F(StopTest, AStopEndsWithinASecondWhateverTheServerDoes) {
                            {QStringLiteral("select pg_backend_pid()")});
         pidQuery.open();
         const QString pid = pidQuery.table().column(0).asText(0);
-        JobRun run([&] { c.work(connection); });
+        JobRun run([&] { c.work.run(connection); });
         QTest::qWait(300);
         if (!c.serverAnswers) server.hang();
         QElapsedTimer timer;
