@@ -269,7 +269,12 @@ void TfLogin::cxButton1Click() {
                                                      {},
                                                      {}});
     attempt->directory = dmCon->conVekMob.lend();
-    attempt->company = dmCon->conVek.lend();
+    try {
+        attempt->company = dmCon->conVek.lend();
+    } catch (...) {
+        dmCon->conVekMob.takeBack(std::move(attempt->directory));
+        throw;
+    }
     closeAsked_.reset();
     login_ = std::make_unique<wt::Job>(
         pg::waitingAsJob([attempt](wt::JobControl& control) { attempt->run(control); }),

@@ -126,8 +126,9 @@ ReportSession::~ReportSession() = default;
 
 void ReportSession::search(const ReportParameters& parameters) {
     if (isRunning()) throw wt::Error(u"A Search is running already."_s);
-    auto run = std::make_shared<Run>(
-        Run{connection_.lend(), parameters, pg::QueryRun(dsview_rest_mon_com_ps_rl), {}, {}});
+    pg::QueryRun report(dsview_rest_mon_com_ps_rl);
+    auto run =
+        std::make_shared<Run>(Run{connection_.lend(), parameters, std::move(report), {}, {}});
     closedMeanwhile_ = false;
     job_ = std::make_unique<wt::Job>(
         pg::waitingAsJob([this, run](wt::JobControl& control) {

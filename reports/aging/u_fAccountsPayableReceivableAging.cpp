@@ -50,8 +50,10 @@ QLabel* makeLabel(const QString& text, LabelLook look, QWidget* parent) {
         font.setBold(true);
         label->setFont(font);
     } else {
+        // Greyed as the other labels are while the window is busy.
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, navy);
+        for (const auto group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::WindowText, navy);
         label->setPalette(palette);
     }
     return label;

@@ -88,8 +88,8 @@ struct TfCurrency::ListRead {
 };
 
 void TfCurrency::readList() {
-    auto read =
-        std::make_shared<ListRead>(ListRead{dmCon->conVek.lend(), pg::QueryRun(dsMoneda), {}});
+    pg::QueryRun query(dsMoneda);
+    auto read = std::make_shared<ListRead>(ListRead{dmCon->conVek.lend(), std::move(query), {}});
     reading_ = std::make_unique<wt::Job>(
         pg::waitingAsJob(
             [read](wt::JobControl&) { read->rows = read->query.fetchFrom(*read->connection); }),
