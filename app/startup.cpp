@@ -9,6 +9,7 @@
 
 #include "core/dialogs.h"
 #include "core/errors.h"
+#include "core/job.h"
 #include "data/u_dmCon.h"
 #include "login/u_fLogin.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
@@ -93,9 +94,9 @@ void showApplicationErrorBox(const QString& kind, const QString& message) {
     box.exec();
 }
 
-int startUp(const std::vector<CreationStep>& steps, const StartupErrorBox& errorBox) {
-    wt::setApplicationTitle(wt::applicationTitleFrom(QCoreApplication::applicationFilePath()));
-    wt::installDesignFonts();
+namespace {
+
+int runUntilClosed(const std::vector<CreationStep>& steps, const StartupErrorBox& errorBox) {
     CreatedObjects objects;
     try {
         objects.create(steps);
@@ -111,6 +112,20 @@ int startUp(const std::vector<CreationStep>& steps, const StartupErrorBox& error
     fMenuTalvor->installEventFilter(&quitOnClose);
     fMenuTalvor->show();
     return QApplication::exec();
+}
+
+}  // namespace
+
+// The windows stop their work as they go, and wait for it a little while.
+// Work still running then (a server that answers nothing) holds only its own
+// things, but the libraries it runs in would be torn down under it: the
+// process ends at once instead, its connections with it.
+int startUp(const std::vector<CreationStep>& steps, const StartupErrorBox& errorBox) {
+    wt::setApplicationTitle(wt::applicationTitleFrom(QCoreApplication::applicationFilePath()));
+    wt::installDesignFonts();
+    const int code = runUntilClosed(steps, errorBox);
+    if (wt::Job::threadsRunning() > 0) std::_Exit(code);
+    return code;
 }
 
 }  // namespace app

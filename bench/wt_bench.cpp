@@ -14,10 +14,7 @@
 //   wt_bench pdf DB FILE RUNS         the PDF of the grouped grid, in the window's slices
 //   wt_bench chart DB RUNS            filter keystrokes with the buckets chart shown
 //   wt_bench copy DB RUNS             Ctrl+C on each currency's group
-//   wt_bench wait DB RUNS             what a Search waits for another's
 // The first of RUNS+1 repetitions is the warm-up; it is reported as such.
-#include <libpq-fe.h>
-
 #include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
@@ -40,8 +37,6 @@
 #include "core/errors.h"
 #include "grid/clipboard.h"
 #include "gridview/datagrid.h"
-#include "pg/fetch.h"
-#include "pg/transaction.h"
 #include "printout/gridprintout.h"
 #include "printout/pdffile.h"
 #include "reports/aging/agingqueries.h"
@@ -446,31 +441,6 @@ void chartCommand(const QString& database, int runs) {
             filterFigures(session, runs, partnerTyping, [&chart] { chart.repaint(); })}});
 }
 
-// Another client's Search that comes while this one holds the parameter row:
-// its lock is asked for once this Search has locked the row, and granted
-// when this Search's report has been read and its transaction committed.
-void waitCommand(const QString& database, int runs) {
-    bench::ReportSession holder(database);
-    holder.connect();
-    pg::Connection other(QStringLiteral("other client"), bench::benchSettings(database));
-    PGconn* waiter = other.liveHandle();
-    QJsonArray reports, waits;
-    for (int run = 0; run <= runs; ++run) {
-        pg::Transaction search(holder.connection());
-        pg::execute(holder.connection(), aging::lockDataListText(), {});
-        const Clock::time_point asked = Clock::now();
-        if (!PQsendQuery(waiter, aging::lockDataListText().constData()))
-            throw wt::Error(QString::fromUtf8(PQerrorMessage(waiter)));
-        search.commitAfter([&] { holder.load(); });
-        reports.append(std::chrono::duration<double>(Clock::now() - asked).count());
-        while (PGresult* result = PQgetResult(waiter)) PQclear(result);
-        waits.append(std::chrono::duration<double>(Clock::now() - asked).count());
-    }
-    print({{QStringLiteral("rows"), holder.query().rowCount()},
-           {QStringLiteral("reports"), reports},
-           {QStringLiteral("waits"), waits}});
-}
-
 // Grouped by currency, each group row copied in turn: together every row of
 // the report, the largest group alone more than half of them.
 void copyCommand(const QString& database, int runs) {
@@ -533,7 +503,7 @@ int usage() {
         "usage: wt_bench query | layout | load DB | columns DB | grid-load DB on|off | grid DB "
         "RUNS |"
         " unique DB RUNS | fit DB RUNS | export DB FILE RUNS | export-e2e DB FILE |"
-        " pdf DB FILE RUNS | chart DB RUNS | copy DB RUNS | wait DB RUNS\n",
+        " pdf DB FILE RUNS | chart DB RUNS | copy DB RUNS\n",
         stderr);
     return 2;
 }
@@ -559,7 +529,6 @@ const std::vector<Command> commands = {
     {"pdf", 3, [](const QStringList& a) { pdfCommand(a[0], a[1], a[2].toInt()); }},
     {"chart", 2, [](const QStringList& a) { chartCommand(a[0], a[1].toInt()); }},
     {"copy", 2, [](const QStringList& a) { copyCommand(a[0], a[1].toInt()); }},
-    {"wait", 2, [](const QStringList& a) { waitCommand(a[0], a[1].toInt()); }},
 };
 
 int run(const QStringList& args) {

@@ -1,8 +1,5 @@
 #include "dispatch.h"
 
-#include <QApplication>
-#include <QCursor>
-
 #include "dialogs.h"
 #include "errors.h"
 
@@ -29,15 +26,6 @@ bool dispatch(const std::function<void()>& handler) {
         showError(std::current_exception());
         return false;
     }
-}
-
-HourglassCursor::HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-HourglassCursor::~HourglassCursor() { QApplication::restoreOverrideCursor(); }
-
-void processPendingEvents() { QCoreApplication::processEvents(); }
-
-void processPendingEventsExceptInput() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace wt

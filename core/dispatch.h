@@ -24,20 +24,4 @@ QMetaObject::Connection on(Sender* sender, Signal signal, QObject* context, Hand
                             });
 }
 
-// The hourglass while an action's database or file work runs; restored
-// whatever happens.
-class HourglassCursor {
-  public:
-    HourglassCursor();
-    ~HourglassCursor();
-    HourglassCursor(const HourglassCursor&) = delete;
-    HourglassCursor& operator=(const HourglassCursor&) = delete;
-};
-
-// Lets pending user-interface events run (the Search's repaint points).
-void processPendingEvents();
-// The same without keys and clicks, which wait for the next point that takes
-// them: for points where a handler they start must not run.
-void processPendingEventsExceptInput();
-
 }  // namespace wt

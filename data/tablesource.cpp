@@ -231,5 +231,6 @@ void TableSource::remove(int row) {
 // Re-reads the rows shown; a closed query shows none and stays closed until
 // its owner opens it.
 void TableSource::refresh() {
+    if (refresh_) return refresh_();
     if (query_.isOpen()) unlessChangedByOthers([&] { query_.refresh(); });
 }

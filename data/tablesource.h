@@ -2,6 +2,7 @@
 // A query's rows as a grid's data source: the grid reads the query's result
 // table in place, and edits made in the grid go through the query, which
 // saves them to its table at once.
+#include <functional>
 #include <vector>
 
 #include "grid/datasource.h"
@@ -56,6 +57,9 @@ class TableSource : public grid::DataSource {
     void append() override;
     void remove(int row) override;
     void refresh() override;
+    // Refresh as the grid's navigator asks it, done the owner's way (a
+    // Search, a read on a job of its own) instead of a re-read here.
+    void setRefresh(std::function<void()> refresh) { refresh_ = std::move(refresh); }
 
   private:
     struct Field {
@@ -73,6 +77,7 @@ class TableSource : public grid::DataSource {
 
     pg::Query& query_;
     Access access_;
+    std::function<void()> refresh_;
     mutable std::vector<Field> fields_;
     mutable std::vector<int> tableIndex_;  // per field, its column in the query's table
     mutable std::uint64_t boundGeneration_ = 0;

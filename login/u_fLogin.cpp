@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QShowEvent>
 
 #include "core/dialogs.h"
@@ -12,7 +11,8 @@
 #include "core/errors.h"
 #include "data/u_dmCon.h"
 #include "pg/hostaddress.h"
-#include "ui/longwork.h"
+#include "pg/waiting.h"
+#include "ui/busywindow.h"
 #include "ui/windowstyle.h"
 
 TfLogin* fLogin = nullptr;
@@ -22,6 +22,11 @@ namespace {
 constexpr int kFieldLeft = 80;
 constexpr int kRightMargin = 8;
 constexpr int kLabelGap = 4;
+// A login that ends sooner shows no status line, only the busy window.
+constexpr int kStatusAfterMilliseconds = 500;
+
+// The steps of a login, as its status line names them.
+enum class LoginStep { LookingUpCompany, ConnectingToCompany, CheckingUser, CheckingApplication };
 
 // Qt masks passwords with a bullet; this window shows "*".
 class AsteriskMask : public QProxyStyle {
@@ -71,6 +76,28 @@ pg::FieldDefs vekMobilFields() {
             pg::memoField(QStringLiteral("db_name")), pg::booleanField(QStringLiteral("activ"))};
 }
 
+const pg::Column& firstRowColumn(const pg::QueryRows& rows, const QString& name) {
+    return rows.table.column(rows.table.indexOf(name));
+}
+
+// The directory's first row for the company says where its database lives;
+// a NULL port reads as 0. A server that is no single host (empty, a socket
+// folder, a list) is refused before anything connects: libpq would take it
+// from the environment or go to a local socket, where no SSL is used.
+void pointCompanyConnection(pg::Connection& company, const pg::QueryRows& directoryRow) {
+    const QString server = firstRowColumn(directoryRow, QStringLiteral("ip")).asText(0);
+    if (const QString reason = pg::whyNotOneHost(server); !reason.isEmpty())
+        throw wt::Error(
+            QStringLiteral("The directory entry of company \"%1\" cannot be used: its "
+                           "server \"%2\" %3; wTalvor connects only to one host name "
+                           "or IP address, over TCP with SSL")
+                .arg(firstRowColumn(directoryRow, QStringLiteral("nume_firma")).asText(0),
+                     server.left(80), reason));
+    company.setServer(server);
+    company.setPort(int(firstRowColumn(directoryRow, QStringLiteral("port")).asInteger(0)));
+    company.setDatabase(firstRowColumn(directoryRow, QStringLiteral("db_name")).asText(0));
+}
+
 }  // namespace
 
 TfLogin::TfLogin(QWidget* parent)
@@ -90,6 +117,25 @@ TfLogin::TfLogin(QWidget* parent)
     bindRememberedLogin();
     wt::on(cxButton1, &QPushButton::clicked, this, [this](bool) { cxButton1Click(); });
     wt::keepOpenOnEscape(*this);
+    createStatus();
+}
+
+TfLogin::~TfLogin() = default;
+
+void TfLogin::createStatus() {
+    LabelStatus = new QLabel(this);
+    LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
+    LabelStatus->setGeometry(8, 150, width() - 16, 17);
+    ButtonStop = new QPushButton(QStringLiteral("Stop"), this);
+    ButtonStop->setObjectName(QStringLiteral("ButtonStop"));
+    ButtonStop->setAutoDefault(false);
+    ButtonStop->setGeometry(cxButton1->x(), 173, 75, 25);
+    busy_ = std::make_unique<wt::BusyWindow>(wt::BusyWindow::Parts{this,
+                                                                   {Edit1, Edit2, Edit3, cxButton1},
+                                                                   LabelStatus,
+                                                                   ButtonStop,
+                                                                   nullptr,
+                                                                   kStatusAfterMilliseconds});
 }
 
 // The labels take their size from the window's font; where it is wider than
@@ -127,6 +173,7 @@ void TfLogin::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     const int fieldWidth = width() - Edit1->x() - kRightMargin;
     for (QLineEdit* field : {Edit1, Edit2, Edit3}) field->resize(fieldWidth, field->height());
+    if (LabelStatus) LabelStatus->resize(width() - 16, LabelStatus->height());
 }
 
 // The company and user-name fields write into the remembered-login row as the
@@ -167,81 +214,113 @@ void TfLogin::saveRememberedLogin() {
     login::saveLoginTable(dsLogin, login::rememberedLoginPath());
 }
 
-// The window paints while the connects and queries wait, and Escape stops
-// them; the user's other keys and clicks wait for the login's end.
+// What a login's job owns: the two connections it borrows, its three
+// queries' runs, and what it brings back for the session.
+struct TfLogin::Attempt {
+    std::unique_ptr<pg::Connection> directory;
+    std::unique_ptr<pg::Connection> company;
+    pg::QueryRun findCompany;
+    pg::QueryRun checkUser;
+    pg::QueryRun checkApplication;
+    QString typedCompany;
+    QString userName;
+    QString title;
+    QString workPoint;    // the user's eu_punct_lucru
+    QString companyName;  // as the directory has it
+
+    // The three stages: the company in the directory, the user and the
+    // application in the company's database.
+    void run(wt::JobControl& control) {
+        control.setStep(int(LoginStep::LookingUpCompany));
+        const pg::QueryRows found = findCompany.fetchFrom(*directory);
+        if (found.table.rowCount() == 0) throw wt::Error(QStringLiteral("Companie inexistenta"));
+        pointCompanyConnection(*company, found);
+        control.setStep(int(LoginStep::ConnectingToCompany));
+        company->ensureConnected();
+        control.setStep(int(LoginStep::CheckingUser));
+        const pg::QueryRows user = checkUser.fetchFrom(*company);
+        if (user.table.rowCount() == 0) throw wt::Error(QStringLiteral("User, Password eronate"));
+        control.setStep(int(LoginStep::CheckingApplication));
+        if (checkApplication.fetchFrom(*company).table.rowCount() == 0)
+            throw wt::Error(QStringLiteral("Aplicatia ") + title +
+                            QStringLiteral(" nu este disponibila la ") + typedCompany);
+        workPoint = firstRowColumn(user, QStringLiteral("eu_punct_lucru")).asText(0);
+        companyName = firstRowColumn(found, QStringLiteral("nume_firma")).asText(0);
+    }
+};
+
+// The remembered login is saved first, before anything is checked. The
+// window is busy until the login's end: its fields and Login take nothing,
+// so Enter cannot start a second login; Escape and Stop stop it.
 void TfLogin::cxButton1Click() {
     saveRememberedLogin();
-    wt::rewordStop(QStringLiteral("The login was stopped."), [this] {
-        const wt::LongWork work;
-        logIn();
-    });
-}
-
-void TfLogin::logIn() {
-    findCompany();
-    const auto cleanUp = qScopeGuard([this] { closeQueries(); });
-    if (dsVekMobil.isEmpty()) throw wt::Error(QStringLiteral("Companie inexistenta"));
-    pointCompanyConnection();
-    checkUser();
-    checkApplication();
-    startSession();
-}
-
-void TfLogin::findCompany() {
     dsVekMobil.setParam(QStringLiteral("pNumeFirma"), Edit1->text());
-    dsVekMobil.open();
+    dmCon->dsEmitent.setParam(QStringLiteral("pEmitent"), Edit2->text());
+    dmCon->dsEmitent.setParam(QStringLiteral("pP"), Edit3->text());
+    dmCon->dsAplicatieMob.setParam(QStringLiteral("pAplicatieMob"), wt::applicationTitle());
+    auto attempt = std::make_shared<Attempt>(Attempt{nullptr,
+                                                     nullptr,
+                                                     pg::QueryRun(dsVekMobil),
+                                                     pg::QueryRun(dmCon->dsEmitent),
+                                                     pg::QueryRun(dmCon->dsAplicatieMob),
+                                                     Edit1->text(),
+                                                     Edit2->text(),
+                                                     wt::applicationTitle(),
+                                                     {},
+                                                     {}});
+    attempt->directory = dmCon->conVekMob.lend();
+    try {
+        attempt->company = dmCon->conVek.lend();
+    } catch (...) {
+        dmCon->conVekMob.takeBack(std::move(attempt->directory));
+        throw;
+    }
+    closeAsked_.reset();
+    login_ = std::make_unique<wt::Job>(
+        pg::waitingAsJob([attempt](wt::JobControl& control) { attempt->run(control); }),
+        [this, attempt](std::exception_ptr failure) { loginEnded(attempt, failure); });
+    busy_->begin(
+        [this](qint64 milliseconds) { return wt::BusyWindow::Status{statusText(milliseconds)}; },
+        [this] { login_->requestStop(); });
 }
 
-// The directory's first row for the company says where its database lives;
-// a NULL port reads as 0. A server that is no single host (empty, a socket
-// folder, a list) is refused before anything connects: libpq would take it
-// from the environment or go to a local socket, where no SSL is used.
-void TfLogin::pointCompanyConnection() {
-    dsVekMobil.setCurrentRow(0);
-    const QString server = dsVekMobil.asText(QStringLiteral("ip"));
-    if (const QString reason = pg::whyNotOneHost(server); !reason.isEmpty())
-        throw wt::Error(
-            QStringLiteral("The directory entry of company \"%1\" cannot be used: its "
-                           "server \"%2\" %3; wTalvor connects only to one host name "
-                           "or IP address, over TCP with SSL")
-                .arg(dsVekMobil.asText(QStringLiteral("nume_firma")), server.left(80), reason));
-    pg::Connection& company = dmCon->conVek;
-    company.setServer(server);
-    company.setPort(int(dsVekMobil.asInteger(QStringLiteral("port"))));
-    company.setDatabase(dsVekMobil.asText(QStringLiteral("db_name")));
+bool TfLogin::isBusy() const { return busy_->isBusy(); }
+
+QString TfLogin::statusText(qint64 milliseconds) const {
+    static const QString steps[] = {
+        QStringLiteral("Looking up the company"),
+        QStringLiteral("Connecting to the company's database"),
+        QStringLiteral("Checking the user"),
+        QStringLiteral("Checking the application"),
+    };
+    return QStringLiteral("%1, %2 s")
+        .arg(steps[login_->control().step()])
+        .arg(QString::number(double(milliseconds) / 1000, 'f', 1));
 }
 
-void TfLogin::checkUser() {
-    pg::Query& user = dmCon->dsEmitent;
-    user.close();
-    user.setParam(QStringLiteral("pEmitent"), Edit2->text());
-    user.setParam(QStringLiteral("pP"), Edit3->text());
-    user.open();
-    if (user.isEmpty()) throw wt::Error(QStringLiteral("User, Password eronate"));
+// The connections come back whatever happened: the company connection then
+// points at the company found, also when a later stage failed. The session
+// is written only when all three stages passed.
+void TfLogin::loginEnded(const std::shared_ptr<Attempt>& attempt, std::exception_ptr failure) {
+    dmCon->conVekMob.takeBack(std::move(attempt->directory));
+    dmCon->conVek.takeBack(std::move(attempt->company));
+    busy_->end();
+    if (closeAsked_) return QDialog::done(*closeAsked_);
+    wt::endOfWork(failure, QStringLiteral("The login was stopped."));
+    startSession(*attempt);
 }
 
-void TfLogin::checkApplication() {
-    pg::Query& application = dmCon->dsAplicatieMob;
-    application.close();
-    application.setParam(QStringLiteral("pAplicatieMob"), wt::applicationTitle());
-    application.open();
-    if (application.isEmpty())
-        throw wt::Error(QStringLiteral("Aplicatia ") + wt::applicationTitle() +
-                        QStringLiteral(" nu este disponibila la ") + Edit1->text());
-}
-
-void TfLogin::startSession() {
-    dmCon->dsEmitent.setCurrentRow(0);
-    dmCon->glEuPL = dmCon->dsEmitent.asText(QStringLiteral("eu_punct_lucru"));
-    dmCon->glUser = Edit2->text();
-    dmCon->glCompany = dsVekMobil.asText(QStringLiteral("nume_firma"));
+void TfLogin::startSession(const Attempt& attempt) {
+    dmCon->glEuPL = attempt.workPoint;
+    dmCon->glUser = attempt.userName;
+    dmCon->glCompany = attempt.companyName;
     dmCon->glLoggedIn = true;
     Edit3->clear();
     accept();
 }
 
-void TfLogin::closeQueries() {
-    dmCon->dsAplicatieMob.close();
-    dmCon->dsEmitent.close();
-    dsVekMobil.close();
+void TfLogin::done(int result) {
+    if (!isBusy()) return QDialog::done(result);
+    closeAsked_ = result;
+    busy_->requestStop();
 }

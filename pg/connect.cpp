@@ -4,6 +4,7 @@
 
 #include <QByteArrayList>
 #include <QFile>
+#include <memory>
 
 #include "db_error.h"
 #include "serverproof.h"
@@ -34,10 +35,9 @@ QString connectionErrorText(PGconn* conn) {
 // report a fifth of its time, is switched off by the role's own setting
 // (docs/database.md): a session setting would be lost, or handed on to
 // another client, by a transaction pooler.
-void requireIsoDates(PGconn* conn) {
+bool usesIsoDates(PGconn* conn) {
     const char* style = PQparameterStatus(conn, "DateStyle");
-    if (style && QByteArray(style).startsWith("ISO")) return;
-    PQclear(PQexec(conn, "set datestyle to ISO"));
+    return style && QByteArray(style).startsWith("ISO");
 }
 
 struct Keywords {
@@ -102,44 +102,51 @@ Keywords keywordsFor(const ConnectionSettings& settings, const std::vector<QByte
     return k;
 }
 
+[[noreturn]] void failNoAnswer(const ConnectionSettings& settings) {
+    throw DbError(QStringLiteral("connection to server \"%1\", port %2 failed: no answer "
+                                 "within %3 seconds")
+                      .arg(settings.server)
+                      .arg(settings.port)
+                      .arg(settings.connectTimeoutSeconds));
+}
+
+// Waits for the connection's socket within the one deadline of the connect,
+// as the waiting in force waits; a stop or the deadline gives the connection
+// up.
+void waitForSocket(PGconn* conn, bool forWriting, const ConnectionSettings& settings,
+                   Deadline deadline) {
+    while (!waiting().waitForSocket(PQsocket(conn), forWriting, deadline)) {
+        if (waiting().stopRequested()) throw Stopped();
+        if (std::chrono::steady_clock::now() >= deadline) failNoAnswer(settings);
+    }
+    if (waiting().stopRequested()) throw Stopped();
+}
+
 // Polls libpq against the one deadline, so that no address gets a time of
 // its own; the waiting in force may give up sooner at the user's request.
-// Returns the handle as the connect left it, made or failed.
-PGconn* connectBefore(const ConnectionSettings& settings, const Keywords& keywords,
-                      Deadline deadline) {
-    PGconn* conn = PQconnectStartParams(keywords.keys.data(), keywords.values.data(), 0);
-    if (!conn) throw DbError(QStringLiteral("out of memory"));
+void completeConnect(PGconn* conn, const ConnectionSettings& settings, Deadline deadline) {
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     while (PQstatus(conn) != CONNECTION_BAD && status != PGRES_POLLING_OK &&
            status != PGRES_POLLING_FAILED) {
-        const bool ready =
-            waiting().waitForSocket(PQsocket(conn), status == PGRES_POLLING_WRITING, deadline);
-        if (waiting().stopRequested()) {
-            PQfinish(conn);
-            throw Stopped();
-        }
-        if (!ready) {
-            PQfinish(conn);
-            throw DbError(QStringLiteral("connection to server \"%1\", port %2 failed: no answer "
-                                         "within %3 seconds")
-                              .arg(settings.server)
-                              .arg(settings.port)
-                              .arg(settings.connectTimeoutSeconds));
-        }
+        waitForSocket(conn, status == PGRES_POLLING_WRITING, settings, deadline);
         status = PQconnectPoll(conn);
     }
-    return conn;
 }
+
+struct ConnectionDeleter {
+    void operator()(PGconn* conn) const { PQfinish(conn); }
+};
+using ConnectionHandle = std::unique_ptr<PGconn, ConnectionDeleter>;
 
 // Frees a failed connect's handle and words its failure: libpq's message,
 // the password starred, or for a server that did not prove itself with a
 // certificate of the authority, why, in words a user can pass to IT. A
 // server that asked for the password had proved itself already.
-QString failureOf(PGconn* conn, const ConnectionSettings& settings,
+QString failureOf(ConnectionHandle conn, const ConnectionSettings& settings,
                   const std::vector<QByteArray>& addresses, Deadline deadline) {
-    const QString failure = withoutPassword(connectionErrorText(conn), settings);
-    const bool askedForPassword = PQconnectionUsedPassword(conn);
-    PQfinish(conn);
+    const QString failure = withoutPassword(connectionErrorText(conn.get()), settings);
+    const bool askedForPassword = PQconnectionUsedPassword(conn.get());
+    conn.reset();
     if (!settings.certificateAuthorityFile.isEmpty() && !askedForPassword) {
         const QString refusal = refusalOfUnprovenServer(settings, addresses, deadline);
         if (!refusal.isEmpty()) return refusal;
@@ -147,16 +154,32 @@ QString failureOf(PGconn* conn, const ConnectionSettings& settings,
     return failure.isEmpty() ? QStringLiteral("could not connect to the server") : failure;
 }
 
+// Part of the connect, under its deadline: a server that does not answer the
+// setting in time fails as one that does not answer the connect.
+void requireIsoDates(PGconn* conn, const ConnectionSettings& settings, Deadline deadline) {
+    if (usesIsoDates(conn)) return;
+    if (!PQsendQuery(conn, "set datestyle to ISO")) throw DbError(connectionErrorText(conn));
+    while (PQflush(conn) == 1) waitForSocket(conn, true, settings, deadline);
+    while (PQconsumeInput(conn) && PQisBusy(conn)) waitForSocket(conn, false, settings, deadline);
+    while (PGresult* result = PQgetResult(conn)) PQclear(result);
+}
+
 }  // namespace
 
 pg_conn* connectToAddresses(const ConnectionSettings& settings,
                             const std::vector<QByteArray>& addresses, Deadline deadline) {
     requireReadableAuthority(settings);
-    PGconn* conn = connectBefore(settings, keywordsFor(settings, addresses), deadline);
-    if (PQstatus(conn) != CONNECTION_OK)
-        throw DbError(failureOf(conn, settings, addresses, deadline));
-    requireIsoDates(conn);
-    return conn;
+    const Keywords keywords = keywordsFor(settings, addresses);
+    ConnectionHandle conn(PQconnectStartParams(keywords.keys.data(), keywords.values.data(), 0));
+    if (!conn) throw DbError(QStringLiteral("out of memory"));
+    completeConnect(conn.get(), settings, deadline);
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        throw DbError(failureOf(std::move(conn), settings, addresses, deadline));
+    // Nothing the connection sends may block its thread: what the socket does
+    // not take at once is flushed as the socket takes it (pg/fetch).
+    PQsetnonblocking(conn.get(), 1);
+    requireIsoDates(conn.get(), settings, deadline);
+    return conn.release();
 }
 
 }  // namespace pg

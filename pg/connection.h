@@ -36,6 +36,7 @@ class Connection {
     bool isConnected() const;
     // Connects with the current settings unless connected; raises DbError,
     // also, before anything is sent, for a server that is no single host.
+    // Like every use but isConnected() and disconnect(), refused while lent.
     void ensureConnected();
     void disconnect();
 
@@ -49,11 +50,23 @@ class Connection {
     // transaction) sees by it that the link it began on was lost.
     std::uint64_t linkNumber() const { return links_; }
 
+    // A job on a thread of its own takes the connection for its run: it gets
+    // a connection of its own with this one's name, settings and link, and
+    // this one refuses every use meanwhile with a message that says so,
+    // instead of two threads sharing one link. What the job made of it (a
+    // new link, the settings the login pointed it at) comes back with it.
+    std::unique_ptr<Connection> lend();
+    void takeBack(std::unique_ptr<Connection> lent);
+    bool isLent() const { return lent_; }
+
   private:
+    void refuseWhileLent() const;
+
     QString name_;
     ConnectionSettings settings_;
     pg_conn* conn_ = nullptr;
     std::uint64_t links_ = 0;
+    bool lent_ = false;
 };
 
 }  // namespace pg

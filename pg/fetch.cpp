@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <thread>
 
 #include "db_error.h"
 #include "waiting.h"
@@ -72,25 +73,50 @@ class FirstError {
     std::exception_ptr error_;
 };
 
-// How many rows stream in between two reports to the waiting in force: few
-// enough for a few reports a second, rare enough to cost nothing per row.
-constexpr std::size_t kRowsPerReport = 4096;
+// How many rows stream in between two reports to the waiting in force: often
+// enough for the count on a status line, rarely enough to cost nothing per row.
+constexpr std::size_t kRowsPerReport = 1024;
 // How long a cancelled statement's server may take to answer before the link
-// is given up.
-constexpr auto kCancelAnswerTime = std::chrono::seconds(2);
+// is given up: a stop ends within a second, whatever the server does.
+constexpr auto kCancelAnswerTime = std::chrono::milliseconds(500);
 
 struct CancelDeleter {
     void operator()(PGcancel* cancel) const { PQfreeCancel(cancel); }
 };
+using CancelRequest = std::unique_ptr<PGcancel, CancelDeleter>;
 
-// Reads a statement's results through the waiting in force, so that a window
-// keeps painting while the server works. Once the user asks to stop, the
-// server is told to cancel the statement; a server that does not answer in
-// time loses the link.
+// The cancel request opens a connection of its own to the server and waits
+// for its answer, which a hung server never gives: it is sent from a thread
+// of its own, which holds nothing but the request and ends by itself, as psql
+// sends it from its signal handler.
+void sendBeside(CancelRequest cancel) {
+    std::thread([cancel = std::move(cancel)] {
+        char error[256];
+        PQcancel(cancel.get(), error, int(sizeof error));
+    }).detach();
+}
+
+// Reads a statement's results through the waiting in force. Once the user
+// asks to stop, the server is told to cancel the statement; a server that
+// does not answer in time loses the link.
 class ResultReader {
   public:
+    // The request to cancel is taken before the statement is sent: the
+    // connection itself is not touched from another thread.
     ResultReader(Connection& connection, PGconn* conn)
         : connection_(connection), conn_(conn), cancel_(PQgetCancel(conn)) {}
+
+    // Sends what libpq still holds of the statement (the connection does not
+    // block, so a statement may leave part of itself in libpq's buffer).
+    void flush() {
+        int left;
+        while ((left = PQflush(conn_)) == 1) {
+            waiting().waitForSocket(PQsocket(conn_), true, waitUntil());
+            noteStopRequest();
+            giveUpWhenDue();
+        }
+        if (left < 0) throw errorOf(nullptr, conn_);
+    }
 
     // The next result, null after the last. Waits only when what has come
     // so far does not complete it, so rows that stream in fast never wait.
@@ -100,7 +126,7 @@ class ResultReader {
             if (!PQisBusy(conn_)) break;
             waiting().waitForSocket(PQsocket(conn_), false, waitUntil());
             noteStopRequest();
-            if (stopped_ && std::chrono::steady_clock::now() >= giveUpAt_) giveUp();
+            giveUpWhenDue();
         }
         return PQgetResult(conn_);
     }
@@ -122,8 +148,12 @@ class ResultReader {
         if (stopped_ || !waiting().stopRequested()) return;
         stopped_ = true;
         giveUpAt_ = std::chrono::steady_clock::now() + kCancelAnswerTime;
-        char error[256];
-        if (!cancel_ || !PQcancel(cancel_.get(), error, int(sizeof error))) giveUp();
+        if (!cancel_) giveUp();
+        sendBeside(std::move(cancel_));
+    }
+
+    void giveUpWhenDue() {
+        if (stopped_ && std::chrono::steady_clock::now() >= giveUpAt_) giveUp();
     }
 
     [[noreturn]] void giveUp() {
@@ -133,11 +163,44 @@ class ResultReader {
 
     Connection& connection_;
     PGconn* conn_;
-    std::unique_ptr<PGcancel, CancelDeleter> cancel_;
+    CancelRequest cancel_;
     std::size_t rows_ = 0;
     bool stopped_ = false;
     Deadline giveUpAt_{};
 };
+
+// Sends a statement and reads its results: each result that is no failure
+// goes to take, the first failure is raised once all have been read (so the
+// connection stays usable), after dropping a connection that broke.
+template <typename Take>
+void run(Connection& connection, const QByteArray& sql, const ParamValues& params,
+         bool paramsAreText, bool singleRows, Take take) {
+    PGconn* conn = connection.liveHandle();
+    ResultReader reader(connection, conn);
+    try {
+        send(conn, sql, params, paramsAreText);
+        if (singleRows) PQsetSingleRowMode(conn);
+        reader.flush();
+    } catch (const Stopped&) {
+        throw;
+    } catch (...) {
+        connection.dropIfBroken();
+        throw;
+    }
+    FirstError first;
+    while (PGresult* raw = reader.next()) {
+        Result result(raw);
+        if (isFailure(PQresultStatus(raw))) {
+            first.keep(errorOf(raw, conn));
+            continue;
+        }
+        first.guard([&] { take(std::move(result)); });
+        reader.countRow();
+    }
+    if (reader.stopped()) throw Stopped();
+    if (first) connection.dropIfBroken();
+    first.rethrow();
+}
 
 }  // namespace
 
@@ -213,45 +276,17 @@ Table TableBuilder::takeTable() {
 
 void fetchInto(Connection& connection, const QByteArray& sql, const ParamValues& params,
                bool paramsAreText, TableBuilder& builder) {
-    PGconn* conn = connection.liveHandle();
-    try {
-        send(conn, sql, params, paramsAreText);
-    } catch (...) {
-        connection.dropIfBroken();
-        throw;
-    }
-    PQsetSingleRowMode(conn);
-    ResultReader reader(connection, conn);
-    FirstError first;
-    while (PGresult* raw = reader.next()) {
-        const Result result(raw);
-        const ExecStatusType status = PQresultStatus(raw);
-        if (isFailure(status)) {
-            first.keep(errorOf(raw, conn));
-            continue;
-        }
-        first.guard([&] {
-            if (!builder.isBound()) builder.bind(raw);
-            if (status == PGRES_SINGLE_TUPLE) builder.appendRow(raw);
-        });
-        reader.countRow();
-    }
-    if (reader.stopped()) throw Stopped();
-    if (first) connection.dropIfBroken();
-    first.rethrow();
+    run(connection, sql, params, paramsAreText, true, [&](Result result) {
+        if (!builder.isBound()) builder.bind(result.get());
+        if (PQresultStatus(result.get()) == PGRES_SINGLE_TUPLE) builder.appendRow(result.get());
+    });
 }
 
 Result execute(Connection& connection, const QByteArray& sql, const ParamValues& params) {
-    PGconn* conn = connection.liveHandle();
-    const ParamArrays arrays(params, false);
-    Result result(PQexecParams(conn, sql.constData(), int(params.size()), nullptr,
-                               arrays.values.data(), nullptr, nullptr, 0));
-    if (!result || isFailure(PQresultStatus(result.get()))) {
-        DbError error = errorOf(result.get(), conn);
-        connection.dropIfBroken();
-        throw error;
-    }
-    return result;
+    Result last;
+    run(connection, sql, params, false, false, [&](Result result) { last = std::move(result); });
+    if (!last) throw DbError(QStringLiteral("the database did not answer"));
+    return last;
 }
 
 QByteArray resultText(const pg_result* result, int row, int column) {

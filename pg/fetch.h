@@ -64,16 +64,17 @@ class TableBuilder {
 
 // Sends a statement and streams its rows into the builder; raises DbError
 // with the server's message, after dropping a connection that broke. Waits
-// for the server through pg::waiting(), which hears of the rows every few
-// thousand; a stop the waiting asks for cancels the statement on the server
-// and raises pg::Stopped.
+// for the server through pg::waiting(), which hears of the rows every
+// thousand or so; a stop the waiting asks for has the statement cancelled on
+// the server (from a thread of its own) and raises pg::Stopped, giving the
+// link up when the server does not answer within half a second.
 // paramsAreText sends each parameter typed as text (OID 25); otherwise the
 // server infers each parameter's type from where it stands.
 void fetchInto(Connection& connection, const QByteArray& sql, const ParamValues& params,
                bool paramsAreText, TableBuilder& builder);
 
-// Runs a statement whose result is small (catalog look-ups, saves); it
-// blocks until the server answers.
+// Runs a statement whose result is small (catalog look-ups, saves,
+// transaction control), waiting and stopping as fetchInto does.
 Result execute(Connection& connection, const QByteArray& sql, const ParamValues& params);
 
 // A text value of a result of execute().

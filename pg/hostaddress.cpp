@@ -13,10 +13,13 @@
 #include <thread>
 
 #include "db_error.h"
+#include "waiting.h"
 
 namespace pg {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+constexpr auto kSlice = std::chrono::milliseconds(50);
 constexpr int kMaxHostNameLength = 253;
 constexpr int kMaxLabelLength = 63;
 
@@ -92,10 +95,15 @@ std::vector<QByteArray> addressesOf(const QString& host, Deadline deadline) {
     auto lookup = std::make_shared<Lookup>();
     std::thread([lookup, name] { lookUp(lookup, name); }).detach();
     std::unique_lock lock(lookup->mutex);
-    if (!lookup->finished.wait_until(lock, deadline, [&] { return lookup->done; }))
-        throw DbError(QStringLiteral("could not translate host name \"%1\" to address: no "
-                                     "answer within the connect time-out")
-                          .arg(host));
+    // In slices, so that a stop the user asks for gives the look-up up at once.
+    while (!lookup->finished.wait_until(lock, std::min(deadline, Clock::now() + kSlice),
+                                        [&] { return lookup->done; })) {
+        if (waiting().stopRequested()) throw Stopped();
+        if (Clock::now() >= deadline)
+            throw DbError(QStringLiteral("could not translate host name \"%1\" to address: no "
+                                         "answer within the connect time-out")
+                              .arg(host));
+    }
     if (lookup->status != 0 || lookup->addresses.empty())
         throw DbError(QStringLiteral("could not translate host name \"%1\" to address: %2")
                           .arg(host, QString::fromUtf8(gai_strerror(lookup->status))));

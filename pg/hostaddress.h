@@ -4,12 +4,11 @@
 // keeps one time-out.
 #include <QByteArray>
 #include <QString>
-#include <chrono>
 #include <vector>
 
-namespace pg {
+#include "deadline.h"
 
-using Deadline = std::chrono::steady_clock::time_point;
+namespace pg {
 
 // Why a server value names no single host to reach over TCP, as the end of a
 // sentence about it ("is empty"): empty (libpq would go to PGHOST or a local

@@ -82,30 +82,34 @@ ParamValues paramValues(const QString& queryName, const QStringList& names,
     return values;
 }
 
+const FieldDef* declarationOf(const FieldDefs& declared, const QString& column) {
+    for (const FieldDef& def : declared)
+        if (def.name.compare(column, Qt::CaseInsensitive) == 0) return &def;
+    return nullptr;
+}
+
 }  // namespace
 
-// The rows as the database returns them now, with what saving them needs.
-struct Query::Fetched {
-    Table table;
-    std::optional<RowSaver> saver;
-    std::unique_ptr<Column> ctids;
-};
+QueryRun::QueryRun(const Query& query)
+    : name_(query.name_),
+      sql_(query.d_->sql.sql),
+      params_(paramValues(query.name_, query.d_->sql.names, query.params_)),
+      declared_(query.declared_),
+      options_(query.options_) {}
 
-Query::Fetched Query::fetch() {
-    const ParamValues params = paramValues(name_, d_->sql.names, params_);
+QueryRows QueryRun::fetchFrom(Connection& connection) const {
     std::optional<TableInfo> info;
-    if (options_.updatable) info = lookUpTable(connection_, options_.table);
+    if (options_.updatable) info = lookUpTable(connection, options_.table);
     const bool byCtid = info && !primaryKeyIsRead(*info);
     TableBuilder builder(name_, declared_, byCtid ? kCtidColumn : QString());
-    fetchInto(connection_, byCtid ? withRowCtid(name_, d_->sql.sql) : d_->sql.sql, params, true,
-              builder);
-    Fetched fetched{builder.takeTable(), std::nullopt, builder.takeHidden()};
-    if (info) fetched.saver = makeSaver(*info, builder.sources(), fetched.table, byCtid);
-    return fetched;
+    fetchInto(connection, byCtid ? withRowCtid(name_, sql_) : sql_, params_, true, builder);
+    QueryRows rows{builder.takeTable(), std::nullopt, builder.takeHidden()};
+    if (info) rows.saver = makeSaver(*info, builder.sources(), rows.table, byCtid);
+    return rows;
 }
 
 // Without declarations a query takes every column, the key among them.
-bool Query::primaryKeyIsRead(const TableInfo& info) const {
+bool QueryRun::primaryKeyIsRead(const TableInfo& info) const {
     if (info.primaryKey.empty()) return false;
     if (declared_.empty()) return true;
     return std::all_of(info.primaryKey.begin(), info.primaryKey.end(), [&](int attnum) {
@@ -116,13 +120,13 @@ bool Query::primaryKeyIsRead(const TableInfo& info) const {
     });
 }
 
-RowSaver Query::makeSaver(const TableInfo& info, const std::vector<ColumnSource>& sources,
-                          const Table& table, bool byCtid) const {
+RowSaver QueryRun::makeSaver(const TableInfo& info, const std::vector<ColumnSource>& sources,
+                             const Table& table, bool byCtid) const {
     std::vector<SavedColumn> saved;
     for (int i = 0; i < table.columnCount(); ++i) {
         const ColumnSource& source = sources[size_t(i)];
         if (source.tableOid != info.oid || !info.columns.count(source.tableColumn)) continue;
-        const FieldDef* def = declaration(table.column(i).name());
+        const FieldDef* def = declarationOf(declared_, table.column(i).name());
         const bool inKey =
             std::count(info.primaryKey.begin(), info.primaryKey.end(), source.tableColumn) > 0;
         saved.push_back({i, info.columns.at(source.tableColumn), !(def && def->readOnly),
@@ -131,21 +135,20 @@ RowSaver Query::makeSaver(const TableInfo& info, const std::vector<ColumnSource>
     return RowSaver(options_.rowName, info.sqlName, std::move(saved), byCtid);
 }
 
-const FieldDef* Query::declaration(const QString& column) const {
-    for (const FieldDef& def : declared_)
-        if (def.name.compare(column, Qt::CaseInsensitive) == 0) return &def;
-    return nullptr;
-}
-
-void Query::adopt(Fetched fetched) {
-    table_ = std::move(fetched.table);
-    d_->saver = std::move(fetched.saver);
-    d_->ctids = std::move(fetched.ctids);
+void Query::adopt(QueryRows rows) {
+    table_ = std::move(rows.table);
+    d_->saver = std::move(rows.saver);
+    d_->ctids = std::move(rows.ctids);
 }
 
 void Query::open() {
     if (isOpen()) return;
-    adopt(fetch());
+    openWith(QueryRun(*this).fetchFrom(connection_));
+}
+
+void Query::openWith(QueryRows rows) {
+    if (isOpen()) return refreshWith(std::move(rows));
+    adopt(std::move(rows));
     current_ = table_.rowCount() > 0 ? 0 : -1;
     modified_ = false;
     setState(RowState::Browse);
@@ -156,7 +159,7 @@ void Query::open() {
 
 void Query::close() {
     if (!isOpen()) return;
-    adopt(Fetched{});
+    adopt(QueryRows{});
     current_ = -1;
     modified_ = false;
     setState(RowState::Inactive);
@@ -168,9 +171,15 @@ void Query::close() {
 void Query::refresh() {
     if (!isOpen()) return open();
     settle();
+    refreshWith(QueryRun(*this).fetchFrom(connection_));
+}
+
+void Query::refreshWith(QueryRows rows) {
+    if (!isOpen()) return openWith(std::move(rows));
+    cancel();
     const int row = current_;
     const QList<QByteArray> key = rowKey(row);
-    adopt(fetch());
+    adopt(std::move(rows));
     current_ = findRow(key, row);
     emit rowsChanged();
     emit currentRowChanged(current_);

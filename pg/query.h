@@ -21,26 +21,58 @@
 #include <QVariant>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "connection.h"
+#include "fetch.h"
 #include "fields.h"
+#include "rowsaver.h"
 #include "table.h"
 
 struct pg_result;
 
 namespace pg {
 
-struct TableInfo;
-struct RowImage;
-struct ColumnSource;
-class RowSaver;
-
 struct QueryOptions {
     bool updatable = false;
     QString table;  // the table an updatable query saves to
     // What users call one of its rows, in the messages of its saves.
     QString rowName = QStringLiteral("row");
+};
+
+// What one open of a query reads: its rows and what saving them needs.
+struct QueryRows {
+    Table table;
+    std::optional<RowSaver> saver;  // updatable queries
+    std::unique_ptr<Column> ctids;  // rows' ctids, when the saver goes by them
+};
+
+class Query;
+
+// An open taken apart for a job on another thread: made on the query's
+// thread, it holds copies of the text, the parameter values and the
+// declarations, so that fetching reads nothing of the query, which takes the
+// rows in again on its own thread (Query::openWith, Query::refreshWith).
+class QueryRun {
+  public:
+    // Raises what an open raises for a parameter without a value or with a
+    // NUL character.
+    explicit QueryRun(const Query& query);
+    // Runs the text on the connection (a job's, on its thread) and binds the
+    // declared columns; raises DbError as an open does.
+    QueryRows fetchFrom(Connection& connection) const;
+
+  private:
+    bool primaryKeyIsRead(const TableInfo& info) const;
+    RowSaver makeSaver(const TableInfo& info, const std::vector<ColumnSource>& sources,
+                       const Table& table, bool byCtid) const;
+
+    QString name_;
+    QByteArray sql_;
+    ParamValues params_;
+    FieldDefs declared_;
+    QueryOptions options_;
 };
 
 enum class RowState { Inactive, Browse, Edit, Insert };
@@ -69,6 +101,11 @@ class Query : public QObject {
     bool isOpen() const { return state_ != RowState::Inactive; }
     // Re-reads the rows (open if closed); keeps the current row where it can.
     void refresh();
+    // The halves of open() and refresh() that run on the query's thread,
+    // with rows a QueryRun of this query fetched. An open query takes them
+    // as refresh() does, dropping a pending row.
+    void openWith(QueryRows rows);
+    void refreshWith(QueryRows rows);
 
     int rowCount() const;
     bool isEmpty() const { return rowCount() == 0; }
@@ -115,14 +152,9 @@ class Query : public QObject {
     void stateChanged(pg::RowState state);
 
   private:
+    friend class QueryRun;
     struct Private;
-    struct Fetched;
-    Fetched fetch();
-    void adopt(Fetched fetched);
-    bool primaryKeyIsRead(const TableInfo& info) const;
-    RowSaver makeSaver(const TableInfo& info, const std::vector<ColumnSource>& sources,
-                       const Table& table, bool byCtid) const;
-    const FieldDef* declaration(const QString& column) const;
+    void adopt(QueryRows rows);
     QList<QByteArray> rowKey(int row) const;
     int findRow(const QList<QByteArray>& key, int formerRow) const;
     int columnIndex(const QString& column) const;

@@ -73,11 +73,15 @@ class Socket {
     int fd_;
 };
 
-// Waits as the connect does, so that a stop request is taken at once.
+// Waits as the connect does, so that a stop request is taken at once; a
+// waiting may come back before the deadline without the socket ready.
 bool waitFor(int fd, bool forWriting, Deadline deadline) {
-    const bool ready = waiting().waitForSocket(fd, forWriting, deadline);
-    if (waiting().stopRequested()) throw Stopped();
-    return ready;
+    for (;;) {
+        const bool ready = waiting().waitForSocket(fd, forWriting, deadline);
+        if (waiting().stopRequested()) throw Stopped();
+        if (ready) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
 }
 
 std::optional<Socket> connectTo(const QByteArray& address, int port, Deadline deadline) {

@@ -2,24 +2,34 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
+
 #include "db_error.h"
 #include "fetch.h"
+#include "waiting.h"
 
 namespace pg {
 namespace {
 
+// Jobs on several threads make savepoints, each on its own connection.
 QByteArray nextSavepointName() {
-    static std::uint64_t made = 0;
+    static std::atomic<std::uint64_t> made = 0;
     return "wt_savepoint_" + QByteArray::number(++made);
+}
+
+QByteArray beginning(Isolation isolation) {
+    return isolation == Isolation::RepeatableReadOnly
+               ? "begin isolation level repeatable read read only"
+               : "begin";
 }
 
 }  // namespace
 
-Transaction::Transaction(Connection& connection) : connection_(connection) {
+Transaction::Transaction(Connection& connection, Isolation isolation) : connection_(connection) {
     PGconn* conn = connection_.liveHandle();
     link_ = connection_.linkNumber();
     if (PQtransactionStatus(conn) == PQTRANS_IDLE) {
-        run("begin");
+        run(beginning(isolation));
     } else {
         savepoint_ = nextSavepointName();
         run("savepoint " + savepoint_);
@@ -28,6 +38,13 @@ Transaction::Transaction(Connection& connection) : connection_(connection) {
 
 Transaction::~Transaction() {
     if (finished_ || !onItsLink()) return;
+    // Left by a stop: the link goes, and the server undoes the work with it.
+    // A rollback sent now would meet the stop too, and a server that did not
+    // answer the cancel may not answer it either.
+    if (waiting().stopRequested()) {
+        connection_.disconnect();
+        return;
+    }
     try {
         if (savepoint_.isEmpty()) {
             run("rollback");
@@ -46,54 +63,19 @@ bool Transaction::onItsLink() const {
     return connection_.isConnected() && connection_.linkNumber() == link_;
 }
 
-void Transaction::requireItsLink() const {
+void Transaction::commit() {
     if (!onItsLink())
         throw DbError(
             QStringLiteral("The connection to the database was lost; the work was not "
                            "saved"));
-}
-
-void Transaction::commit() {
-    requireItsLink();
     // A transaction that an error aborted answers "commit" with a rollback
     // and no error at all.
     if (PQtransactionStatus(connection_.liveHandle()) == PQTRANS_INERROR)
         throw DbError(QStringLiteral("An error undid the work; it was not saved"));
+    // A commit that fails ends the transaction all the same.
+    if (savepoint_.isEmpty()) finished_ = true;
     run(savepoint_.isEmpty() ? QByteArray("commit") : "release savepoint " + savepoint_);
     finished_ = true;
-}
-
-void Transaction::commitAfter(const std::function<void()>& last,
-                              const std::function<void()>& redoBefore) {
-    requireItsLink();
-    const QByteArray beforeLast = nextSavepointName();
-    run("savepoint " + beforeLast);
-    try {
-        last();
-    } catch (...) {
-        keepWorkBefore(beforeLast, redoBefore);
-        throw;
-    }
-    commit();
-}
-
-// The error of the last part is the one to report.
-void Transaction::keepWorkBefore(const QByteArray& savepoint,
-                                 const std::function<void()>& redoBefore) noexcept {
-    try {
-        if (onItsLink()) {
-            run("rollback to savepoint " + savepoint);
-            commit();
-            return;
-        }
-    } catch (const DbError&) {
-        if (onItsLink()) return;  // refused by the server: nothing more to try
-    }
-    if (!redoBefore) return;
-    try {
-        redoBefore();
-    } catch (const wt::Error&) {
-    }
 }
 
 }  // namespace pg

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/decimal.h"
@@ -64,39 +65,40 @@ qint64 sheetRowCount(const grid::GridModel& model) { return qint64(model.rowCoun
 class SheetWriter {
   public:
     SheetWriter(grid::GridModel& model, const grid::StyleSheet& sheet, const QFont& gridFont,
-                Workbook& book, Progress* progress)
+                Workbook& book)
         : model_(model),
           sheet_(sheet),
           gridFont_(gridFont),
           book_(book),
-          progress_(progress),
           columns_(model.visibleColumns()),
           group_(format(StyleElement::Group)),
           footer_(format(StyleElement::Footer)),
           sum_(format(StyleElement::Footer, sumFormat)),
           sumText_(format(StyleElement::Footer, QStringLiteral("@"), true)),
           footerSummed_(summedSheetColumns(model.footerSumItems())),
-          groupSummed_(summedSheetColumns(model.groupSumItems())) {}
-
-    void write() {
+          groupSummed_(summedSheetColumns(model.groupSumItems())) {
         writeColumnWidths();
         writeHeader();
+    }
+
+    // Rows for about so long, checking the clock every few of them; then,
+    // after the last, the footer. True once all are written.
+    bool writeRowsFor(std::chrono::milliseconds slice) {
+        const auto until = std::chrono::steady_clock::now() + slice;
         const int rows = model_.rowCount();
-        for (int listed = 0; listed < rows; ++listed) {
-            writeListedRow(listed);
-            if ((listed + 1) % kRowsPerReport == 0) reportProgress(listed + 1);
+        while (written_ < rows) {
+            writeListedRow(written_++);
+            if (written_ % kRowsPerClockLook == 0 && std::chrono::steady_clock::now() >= until)
+                return false;
         }
         writeFooter(rows + 1);
-        reportProgress(rows);
+        return true;
     }
+    int written() const { return written_; }
 
   private:
-    // Often enough for a smooth bar, rarely enough to cost nothing per row.
-    static constexpr int kRowsPerReport = 1024;
-
-    void reportProgress(int rows) {
-        if (progress_) progress_->rowsWritten(rows, model_.rowCount());
-    }
+    // A row takes microseconds: looking at the clock for each would cost more.
+    static constexpr int kRowsPerClockLook = 64;
 
     // The rows a sum covers, as sheet rows (first > last: none).
     struct SheetRange {
@@ -281,9 +283,9 @@ class SheetWriter {
 
     grid::GridModel& model_;
     const grid::StyleSheet& sheet_;
-    const QFont& gridFont_;
+    const QFont gridFont_;
     Workbook& book_;
-    Progress* progress_;
+    int written_ = 0;
     const std::vector<int> columns_;
     const CellFormat group_;
     const CellFormat footer_;
@@ -307,32 +309,71 @@ DocumentProperties propertiesOf(const grid::ReportInfo& report, const grid::Grid
             QDateTime::currentDateTime()};
 }
 
-void packWorkbook(Workbook& book, Progress* progress) {
-    if (progress)
-        progress->packing([&book] { book.close(); });
-    else
-        book.close();
-}
-
 }  // namespace
 
-void exportGrid(grid::GridModel& model, const QString& chosenPath, const grid::StyleSheet& sheet,
-                const QFont& gridFont, const grid::ReportInfo& report, Progress* progress) {
+// Declared in this order so that they go in the reverse one: the writer, the
+// workbook, and last the file, which takes its temporary along unless it
+// was committed.
+struct GridExport::Parts {
+    wt::ReplacingFile file;
+    std::optional<Workbook> book;
+    std::optional<SheetWriter> writer;
+    int rowCount = 0;
+
+    explicit Parts(const QString& path) : file(path) {}
+};
+
+GridExport::GridExport(grid::GridModel& model, const QString& chosenPath,
+                       const grid::StyleSheet& sheet, const QFont& gridFont,
+                       const grid::ReportInfo& report) {
     const QString path = workbookPath(chosenPath);
-    // Collapsed groups are written too, and stay expanded as the grid shows them.
     model.expandAll();
     checkSheetSize(sheetRowCount(model), qint64(model.visibleColumns().size()));
-    wt::ReplacingFile file(path);
+    parts_ = std::make_shared<Parts>(path);
+    parts_->rowCount = model.rowCount();
     try {
-        Workbook book(file.temporaryPath(), sheetNameFor(path), file.targetFolder());
-        book.setProperties(propertiesOf(report, model));
-        book.setPrintLayout({report.title, report.company, report.parameters});
-        SheetWriter(model, sheet, gridFont, book, progress).write();
-        packWorkbook(book, progress);
+        parts_->book.emplace(parts_->file.temporaryPath(), sheetNameFor(path),
+                             parts_->file.targetFolder());
+        parts_->book->setProperties(propertiesOf(report, model));
+        parts_->book->setPrintLayout({report.title, report.company, report.parameters});
+        parts_->writer.emplace(model, sheet, gridFont, *parts_->book);
     } catch (const WriteFailure& failure) {
-        file.failWrite(failure.message());
+        parts_->file.failWrite(failure.message());
     }
-    file.commit();
+}
+
+GridExport::~GridExport() = default;
+
+bool GridExport::writeRows(std::chrono::milliseconds slice) {
+    try {
+        return parts_->writer->writeRowsFor(slice);
+    } catch (const WriteFailure& failure) {
+        parts_->file.failWrite(failure.message());
+    }
+}
+
+int GridExport::rowsWritten() const { return parts_->writer->written(); }
+int GridExport::rowCount() const { return parts_->rowCount; }
+
+std::function<void()> GridExport::packing() {
+    return [parts = parts_] {
+        try {
+            parts->book->close();
+        } catch (const WriteFailure& failure) {
+            parts->file.failWrite(failure.message());
+        }
+    };
+}
+
+void GridExport::commit() { parts_->file.commit(); }
+
+void exportGrid(grid::GridModel& model, const QString& chosenPath, const grid::StyleSheet& sheet,
+                const QFont& gridFont, const grid::ReportInfo& report) {
+    GridExport work(model, chosenPath, sheet, gridFont, report);
+    while (!work.writeRows(std::chrono::hours(1))) {
+    }
+    work.packing()();
+    work.commit();
 }
 
 }  // namespace xlsx

@@ -4,7 +4,9 @@
 // grid's colours and fonts, with numbers and dates as native cell values.
 #include <QFont>
 #include <QString>
+#include <chrono>
 #include <functional>
+#include <memory>
 
 #include "grid/reportinfo.h"
 
@@ -15,28 +17,47 @@ struct StyleSheet;
 
 namespace xlsx {
 
-// Told how far the export is while it writes; the window that exports shows
-// it. rowsWritten may raise to stop the export, which then leaves no file.
-class Progress {
+// An export taken apart for a window that must not wait: the rows, which
+// read the model, are written in slices from the window's event loop; the
+// packing of the workbook, which touches nothing of the model, runs where it
+// does not hold the window up; then the workbook is put in place. Dropped
+// before that at any point, it leaves no file and an existing file of that
+// name as it was.
+class GridExport {
   public:
-    virtual ~Progress() = default;
-    // Called every so many rows, and once all rows are written.
-    virtual void rowsWritten(int rows, int total) = 0;
-    // Called once with the last step, which packs the written parts into the
-    // file: seconds for a large grid, with nothing to report on the way. A
-    // window runs it beside its event loop; it may raise after it to stop.
-    virtual void packing(const std::function<void()>& packWorkbook) { packWorkbook(); }
+    // Expands the groups of the model (collapsed groups are written too, and
+    // stay expanded as the grid shows them), checks that the sheet can hold
+    // the rows and creates the temporary file; raises wt::Error when it
+    // cannot. gridFont is the font of the window that holds the grid, which
+    // data rows wear. The caller keeps the model still until the rows are
+    // written.
+    GridExport(grid::GridModel& model, const QString& chosenPath, const grid::StyleSheet& sheet,
+               const QFont& gridFont, const grid::ReportInfo& report = {});
+    ~GridExport();
+    GridExport(const GridExport&) = delete;
+    GridExport& operator=(const GridExport&) = delete;
+
+    // Writes rows for about so long (the header first, the footer after the
+    // last row); true once all are written.
+    bool writeRows(std::chrono::milliseconds slice);
+    int rowsWritten() const;
+    int rowCount() const;
+
+    // Once all rows are written: packs the workbook into its temporary file,
+    // on any thread. It owns what it packs: run after the export was
+    // dropped, it still deletes its temporary file when done. Raises
+    // wt::Error on a failed write.
+    std::function<void()> packing();
+    // Puts the packed workbook in place of the target.
+    void commit();
+
+  private:
+    struct Parts;
+    std::shared_ptr<Parts> parts_;
 };
 
-// Writes the workbook to workbookPath(chosenPath), replacing an existing
-// file only once the new one is complete. The groups of the model are left
-// expanded. gridFont is the font of the window that holds the grid, which
-// data rows wear. The caller shows the hourglass and keeps the grid still.
-// The report's description fills the workbook's properties and page header.
-// Raises wt::Error on any failure, or what the progress raised; an existing
-// file of that name is then left as it was.
+// The whole export at once, for callers that may wait (tests, benchmarks).
 void exportGrid(grid::GridModel& model, const QString& chosenPath, const grid::StyleSheet& sheet,
-                const QFont& gridFont, const grid::ReportInfo& report = {},
-                Progress* progress = nullptr);
+                const QFont& gridFont, const grid::ReportInfo& report = {});
 
 }  // namespace xlsx

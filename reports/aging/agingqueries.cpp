@@ -14,7 +14,12 @@ pg::FieldDef readOnly(pg::FieldDef field) {
 
 QStringList dataListText() { return {u"select * "_s, u"from data_list"_s, u";"_s}; }
 
-QByteArray lockDataListText() { return "select 1 from data_list for update"; }
+QByteArray lockDataListText(LockWait wait) {
+    return wait == LockWait::Yes ? "select 1 from data_list for update"
+                                 : "select 1 from data_list for update nowait";
+}
+
+QByteArray stallLimitText() { return "set local idle_in_transaction_session_timeout = '5s'"; }
 
 pg::FieldDefs dataListColumns() {
     return {

@@ -18,6 +18,17 @@ using namespace Qt::Literals::StringLiterals;
 namespace aging {
 namespace {
 
+class BusyCursor {
+  public:
+    explicit BusyCursor(QWidget& window) : window_(window) { window_.setCursor(Qt::BusyCursor); }
+    ~BusyCursor() { window_.unsetCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+  private:
+    QWidget& window_;
+};
+
 // Qt's preview paints every page before it shows one, and nothing stops it:
 // past this many (some four thousand rows) the user is asked first.
 constexpr int pagesPreviewedWithoutAsking = 100;
@@ -46,12 +57,14 @@ void showPrintPreview(const PrintSource& source, QWidget& window) {
     QPrintPreviewDialog preview(&printer, &window);
     // Room for a landscape page, within the screen's work area.
     wt::applyWindowDefaults(preview, u"Print preview"_s, QSize(1100, 750));
-    wt::on(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&source](QPrinter* target) {
-        const wt::HourglassCursor hourglass;
-        printout::GridPrintout printout(source.model, source.sheet, source.font, source.report,
-                                        QDateTime::currentDateTime());
-        printout.paintAll(*target);
-    });
+    wt::on(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+           [&source, &preview](QPrinter* target) {
+               // Every page is painted before one shows: the preview says it is busy.
+               const BusyCursor busy(preview);
+               printout::GridPrintout printout(source.model, source.sheet, source.font,
+                                               source.report, QDateTime::currentDateTime());
+               printout.paintAll(*target);
+           });
     wt::dialogs().showModal(preview);
 }
 

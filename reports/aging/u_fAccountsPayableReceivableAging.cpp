@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -24,15 +25,12 @@
 #include "data/u_dmCon.h"
 #include "dateedit.h"
 #include "formparts.h"
+#include "grid/format.h"
 #include "gridview/datagrid.h"
-#include "pg/fetch.h"
-#include "pg/transaction.h"
 #include "printing.h"
 #include "resultgrid.h"
 #include "u_fCurrency.h"
-#include "ui/longwork.h"
 #include "ui/windowstyle.h"
-#include "xlsx/export.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,8 +57,10 @@ QLabel* makeLabel(const QString& text, LabelLook look, QWidget* parent) {
         font.setBold(true);
         label->setFont(font);
     } else {
+        // Greyed as the other labels are while the window is busy.
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, navy);
+        for (const auto group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::WindowText, navy);
         label->setPalette(palette);
     }
     return label;
@@ -71,73 +71,7 @@ QLabel* makeLabel(const QString& text, LabelLook look, QWidget* parent) {
     throw wt::SilentStop();
 }
 
-QVariant dateOrNull(const aging::DateEdit& editor) {
-    return editor.isEmpty() ? QVariant() : QVariant(editor.value());
-}
-
-// The Search's clean-up order: the hourglass shows at once, and at the end
-// pending events run before the default cursor comes back.
-class SearchCursor {
-  public:
-    SearchCursor() { wt::processPendingEvents(); }
-    ~SearchCursor() { wt::processPendingEvents(); }
-    SearchCursor(const SearchCursor&) = delete;
-    SearchCursor& operator=(const SearchCursor&) = delete;
-
-  private:
-    wt::HourglassCursor hourglass_;
-};
-
-// Takes no input and keeps its picture while it lives.
-class FrozenWidget {
-  public:
-    explicit FrozenWidget(QWidget& widget) : widget_(widget) {
-        widget_.setUpdatesEnabled(false);
-        widget_.setEnabled(false);
-    }
-    ~FrozenWidget() {
-        widget_.setEnabled(true);
-        widget_.setUpdatesEnabled(true);
-    }
-    FrozenWidget(const FrozenWidget&) = delete;
-    FrozenWidget& operator=(const FrozenWidget&) = delete;
-
-  private:
-    QWidget& widget_;
-};
-
-// The status line and its Stop button show while long work runs, and hide
-// again after it whatever happens. The work keeps the window painting and
-// takes Escape or the Stop button to stop.
-class ShownWork {
-  public:
-    ShownWork(QLabel& status, QPushButton& stop, QProgressBar* bar, wt::LongWork::Progress progress)
-        : status_(status), stop_(stop), bar_(bar) {
-        for (QWidget* shown : widgets()) shown->show();
-        work_.emplace(std::move(progress), &stop_);
-    }
-    ~ShownWork() {
-        work_.reset();
-        status_.clear();
-        for (QWidget* shown : widgets()) shown->hide();
-    }
-    ShownWork(const ShownWork&) = delete;
-    ShownWork& operator=(const ShownWork&) = delete;
-
-    wt::LongWork& work() { return *work_; }
-
-  private:
-    std::vector<QWidget*> widgets() const {
-        std::vector<QWidget*> all{&status_, &stop_};
-        if (bar_) all.push_back(bar_);
-        return all;
-    }
-
-    QLabel& status_;
-    QPushButton& stop_;
-    QProgressBar* bar_;
-    std::optional<wt::LongWork> work_;
-};
+QDate dateOf(const aging::DateEdit& editor) { return editor.isEmpty() ? QDate() : editor.value(); }
 
 // Shows a grid step that takes longer than a few frames on the status line,
 // repainting the window itself every few frames. It runs no events: the step
@@ -176,56 +110,8 @@ QString seconds(qint64 milliseconds) {
     return QString::number(double(milliseconds) / 1000, 'f', 1);
 }
 
-// The export on the status line and its bar: the rows written, then the
-// packing of the workbook, which says nothing of how far it is (the bar
-// turns busy) and runs beside the window's events. A stop leaves no file.
-class ExportShown : public xlsx::Progress {
-  public:
-    ExportShown(QLabel& status, QPushButton& stop, QProgressBar& bar)
-        : status_(status),
-          bar_(bar),
-          shown_(status, stop, &bar, [this](std::size_t, qint64) { showStatus(); }) {
-        bar_.setRange(0, 1);  // not busy, as the last export's packing left it
-        bar_.reset();
-        // A stop during the packing waits for its end: the status says so.
-        QObject::connect(&shown_.work(), &wt::LongWork::stopAsked, &status_, [this] {
-            stopping_ = true;
-            showStatus();
-        });
-    }
-    void rowsWritten(int rows, int total) override {
-        rows_ = rows;
-        bar_.setMaximum(std::max(total, 1));
-        bar_.setValue(rows);
-        shown_.work().advancedTo(std::size_t(rows));
-        stopIfAsked();
-    }
-    void packing(const std::function<void()>& packWorkbook) override {
-        packing_ = true;
-        showStatus();
-        bar_.setRange(0, 0);
-        shown_.work().runBeside(packWorkbook);
-        stopIfAsked();
-    }
-
-  private:
-    void showStatus() {
-        QString text = u"Exporting: %L1 rows written"_s.arg(rows_);
-        if (packing_) text += u", packing the workbook"_s;
-        if (packing_ && stopping_) text += u", then stopping"_s;
-        status_.setText(text);
-    }
-    void stopIfAsked() {
-        if (shown_.work().stopRequested()) throw wt::Error(u"The export was stopped."_s);
-    }
-
-    QLabel& status_;
-    QProgressBar& bar_;
-    int rows_ = 0;
-    bool packing_ = false;
-    bool stopping_ = false;
-    ShownWork shown_;  // last: it shows the status as it starts
-};
+// A slice of the export's rows: short enough that the window answers at once.
+constexpr std::chrono::milliseconds kExportSlice{8};
 
 // The first n characters, never half of a character outside the Basic
 // Multilingual Plane (which the database would get as a replacement mark).
@@ -240,10 +126,8 @@ QString firstCharacters(const QString& text, qsizetype n) {
 
 TfAccountsPayableReceivableAging::TfAccountsPayableReceivableAging(QWidget* parent)
     : QWidget(parent, Qt::Window),
-      dsdata_list(u"dsdata_list"_s, dmCon->conVek, aging::dataListText(), aging::dataListColumns(),
-                  {true, u"data_list"_s, u"row of report parameters"_s}),
-      dsview_rest_mon_com_ps_rl(u"dsview_rest_mon_com_ps_rl"_s, dmCon->conVek, aging::reportText(),
-                                aging::reportColumns()),
+      reportSession(dmCon->conVek),
+      dsview_rest_mon_com_ps_rl(reportSession.dsview_rest_mon_com_ps_rl),
       dsouview_rest_mon_com_ps_rl(dsview_rest_mon_com_ps_rl),
       cxGrid1DBTableView1(dsouview_rest_mon_com_ps_rl),
       today_([] { return QDate::currentDate(); }) {
@@ -260,6 +144,15 @@ TfAccountsPayableReceivableAging::TfAccountsPayableReceivableAging(QWidget* pare
     createWorkStatus();
     createPrintButtons();
     createChart();
+    busy_ = std::make_unique<wt::BusyWindow>(wt::BusyWindow::Parts{
+        this,
+        {GroupBox1, cxGrid1.get(), Button1, ButtonPrint, ButtonPdf, CheckBoxChart},
+        LabelWorkStatus,
+        ButtonStop,
+        ProgressBarExport});
+    wt::on(&reportSession, &aging::ReportSession::searchEnded, this,
+           [this](std::exception_ptr failure) { searchEnded(failure); });
+    dsouview_rest_mon_com_ps_rl.setRefresh([this] { refreshReport(); });
     gridStepShown_ = std::make_unique<GridStepShown>(*LabelWorkStatus);
     gridStepScope_ = std::make_unique<grid::StepProgressScope>(*gridStepShown_);
     setTabOrder(cxButtonEditCurrency, cxGrid1.get());
@@ -273,8 +166,11 @@ TfAccountsPayableReceivableAging::TfAccountsPayableReceivableAging(QWidget* pare
     placeControls();
 }
 
-// Out of line, where grid::DataGrid is complete.
-TfAccountsPayableReceivableAging::~TfAccountsPayableReceivableAging() = default;
+// A workbook being packed is left to finish alone: it holds only itself and
+// deletes its temporary file when done.
+TfAccountsPayableReceivableAging::~TfAccountsPayableReceivableAging() {
+    if (exportPacking_) exportPacking_->letGo();
+}
 
 void TfAccountsPayableReceivableAging::createParameterGroup() {
     GroupBox1 = new QGroupBox(this);
@@ -369,12 +265,8 @@ void TfAccountsPayableReceivableAging::createWorkStatus() {
     ButtonStop = new QPushButton(u"Stop"_s, this);
     ButtonStop->setObjectName(u"ButtonStop"_s);
     ButtonStop->setAutoDefault(false);
-    ButtonStop->setFocusPolicy(Qt::NoFocus);
     ProgressBarExport = new QProgressBar(this);
     ProgressBarExport->setObjectName(u"ProgressBarExport"_s);
-    for (QWidget* hidden :
-         std::initializer_list<QWidget*>{LabelWorkStatus, ButtonStop, ProgressBarExport})
-        hidden->hide();
 }
 
 // After the buttons beside Export: Stop, the text, and at the right the bar,
@@ -455,41 +347,22 @@ void TfAccountsPayableReceivableAging::FormShow() {
     EditExchange->setText(u"1"_s);
 }
 
+// Work still running is stopped: the window hides at once, the work ends
+// within a second and tells nothing.
 void TfAccountsPayableReceivableAging::FormClose() {
-    dsview_rest_mon_com_ps_rl.close();
-    searchedParameters_.clear();
+    closedWhileBusy_ = isBusy();
+    if (export_) stopExport();
+    reportSession.close();
 }
 
-// The parameter row stays locked from before it is read until the report has
-// read it: another client's Search waits for this report instead of putting
-// its own parameters under it, and this save never meets a row that changed
-// since it was read. Keys and clicks wait until the lock is let go, so that no
-// handler they start runs inside the transaction; the window paints and shows
-// the rows coming all along, and Escape or Stop cancels the query, which then
-// fails like any other.
 void TfAccountsPayableReceivableAging::Button2Click() {
     requireDates();
     requireReportingCurrency();
     const QString rate = EditExchange->text();
     requirePositiveRate(rate);
     requireRateTheReportHolds(rate);
-    const SearchCursor cursor;
-    wt::rewordStop(u"The Search was stopped."_s, [&] {
-        const ShownWork shown(
-            *LabelWorkStatus, *ButtonStop, nullptr, [this](std::size_t rows, qint64 milliseconds) {
-                LabelWorkStatus->setText(
-                    u"Searching: %L1 rows received, %2 s"_s.arg(rows).arg(seconds(milliseconds)));
-            });
-        pg::Transaction transaction(dmCon->conVek);
-        storeParameters(rate);
-        showNoReport();
-        // A report that fails leaves the saved parameters saved, also when the
-        // link broke and the save has to be made again on a new one.
-        transaction.commitAfter([this] { dsview_rest_mon_com_ps_rl.open(); },
-                                [this, &rate] { saveParametersAlone(rate); });
-    });
-    wt::processPendingEvents();
-    searchedParameters_ = parametersText();
+    const aging::ReportParameters parameters = typedParameters(rate);
+    startSearch([this, parameters] { reportSession.search(parameters); });
 }
 
 // A date editor holding text that is no date would otherwise store no date;
@@ -529,53 +402,62 @@ void TfAccountsPayableReceivableAging::requireRateTheReportHolds(const QString& 
             QLocale().toString(lowest, 'f', 2), QLocale().toString(overflowing, 'f', 0)));
 }
 
-// The row is read afresh under the lock: a row left in editing by a failed
-// save may be an older version than the table holds now, and a new row left
-// by a refused save stood for an empty table that may have a row since.
-void TfAccountsPayableReceivableAging::storeParameters(const QString& rate) {
-    dsdata_list.close();
-    pg::execute(dmCon->conVek, aging::lockDataListText(), {});
-    dsdata_list.open();
-    startEditingParameterRow();
-    dsdata_list.setValue(u"data_sf"_s, dateOrNull(*cxDateEdit1));
-    dsdata_list.setValue(u"data_sf_f"_s, dateOrNull(*cxDateEdit2));
-    dsdata_list.setValue(u"moneda_raportare"_s, firstCharacters(cxButtonEditCurrency->text(), 3));
-    dsdata_list.setValue(u"curs_raportare"_s, wt::readFloat(rate));
-    dsdata_list.post();
-    dsdata_list.close();
+// NULL for an emptied date editor; the rate read again.
+aging::ReportParameters TfAccountsPayableReceivableAging::typedParameters(
+    const QString& rate) const {
+    return {dateOf(*cxDateEdit1), dateOf(*cxDateEdit2),
+            firstCharacters(cxButtonEditCurrency->text(), 3), wt::readFloat(rate)};
 }
 
-void TfAccountsPayableReceivableAging::saveParametersAlone(const QString& rate) {
-    pg::Transaction transaction(dmCon->conVek);
-    storeParameters(rate);
-    transaction.commit();
+// The window is busy until the Search's end: its inputs take nothing, so
+// nothing typed meanwhile reaches this Search or the next, and one click
+// runs one Search.
+void TfAccountsPayableReceivableAging::startSearch(const std::function<void()>& search) {
+    search();
+    closedWhileBusy_ = false;
+    busy_->begin([this](qint64 milliseconds) { return searchStatus(milliseconds); },
+                 [this] { reportSession.stop(); });
 }
 
-// An empty table gets a new row, whose save the required data_incep then
-// refuses.
-void TfAccountsPayableReceivableAging::startEditingParameterRow() {
-    if (dsdata_list.isEmpty())
-        dsdata_list.append();
-    else
-        dsdata_list.edit();
+void TfAccountsPayableReceivableAging::searchEnded(std::exception_ptr failure) {
+    busy_->end();
+    if (closedWhileBusy_) return;
+    wt::endOfWork(failure, u"The Search was stopped."_s);
 }
 
-// The grid shows no rows, and no export names the parameters of rows gone.
-void TfAccountsPayableReceivableAging::showNoReport() {
-    dsview_rest_mon_com_ps_rl.close();
-    searchedParameters_.clear();
-    wt::processPendingEventsExceptInput();
+wt::BusyWindow::Status TfAccountsPayableReceivableAging::searchStatus(qint64 milliseconds) const {
+    const QString time = seconds(milliseconds);
+    switch (reportSession.step()) {
+        case aging::SearchStep::SavingParameters:
+            return {u"Searching: saving the parameters, %1 s"_s.arg(time)};
+        case aging::SearchStep::WaitingForParameterRow:
+            return {
+                u"Waiting for another session that holds the report parameters, %1 s"_s.arg(time)};
+        case aging::SearchStep::ReadingReport:
+            break;
+    }
+    return {u"Searching: %L1 rows received, %2 s"_s.arg(reportSession.rowsReceived()).arg(time)};
 }
 
-// The parameters as the window shows them; the export names those of the
-// last Search, which made the rows, whatever the fields hold since.
+// The navigator's Refresh: a Search with the parameters of the rows shown,
+// whatever the fields hold since and whatever another user saved.
+void TfAccountsPayableReceivableAging::refreshReport() {
+    if (!reportSession.shownParameters()) return;
+    startSearch([this] { reportSession.refresh(); });
+}
+
+// The parameters as the database held them when the report shown read them;
+// none once no report is shown.
 QString TfAccountsPayableReceivableAging::parametersText() const {
-    const auto shown = [](const aging::DateEdit& editor) {
-        return editor.isEmpty() ? u"(no date)"_s : editor.text();
+    const std::optional<aging::ReportParameters>& shown = reportSession.shownParameters();
+    if (!shown) return {};
+    const auto shownDate = [this](const QDate& date) {
+        return date.isValid() ? QLocale().toString(date, grid::displayDateFormat(QLocale()))
+                              : u"(no date)"_s;
     };
     return u"Issued until %1, Receipts/Payments until %2, %3 at %4"_s.arg(
-        shown(*cxDateEdit1), shown(*cxDateEdit2), firstCharacters(cxButtonEditCurrency->text(), 3),
-        EditExchange->text());
+        shownDate(shown->issuedUntil), shownDate(shown->paidUntil), shown->currency,
+        QLocale().toString(shown->rate, 'g', QLocale::FloatingPointShortest));
 }
 
 // The proposal is the same at every export, whatever was chosen before.
@@ -584,25 +466,75 @@ void TfAccountsPayableReceivableAging::Button1Click() {
         {u"*.xlsx"_s, u"ReceivablesPayablesAgingAnalysis.xlsx"_s,
          QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)});
     if (!path) return;
-    exportTo(*path);
+    startExport(*path);
+}
+
+// The rows are written in slices from the event loop while the window is
+// busy; the workbook is then packed by a job, and put in place at its end.
+void TfAccountsPayableReceivableAging::startExport(const QString& path) {
+    export_ = std::make_unique<xlsx::GridExport>(
+        cxGrid1DBTableView1, path, dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress,
+        font(),
+        grid::ReportInfo{LabelNumeForma->text(), parametersText(), dmCon->glUser,
+                         dmCon->glCompany});
+    exportPacking_.reset();
+    closedWhileBusy_ = false;
+    busy_->begin([this](qint64) { return exportStatus(); }, [this] { stopExport(); });
+    exportRows_ =
+        std::make_unique<wt::Steps>([this] { return export_->writeRows(kExportSlice); },
+                                    [this](std::exception_ptr failure) { rowsWritten(failure); });
+}
+
+void TfAccountsPayableReceivableAging::rowsWritten(std::exception_ptr failure) {
+    if (failure) {
+        finishExport();
+        std::rethrow_exception(failure);
+    }
+    exportPacking_ =
+        std::make_unique<wt::Job>([pack = export_->packing()](wt::JobControl&) { pack(); },
+                                  [this](std::exception_ptr failure) { packed(failure); });
+    busy_->showStatus();
+}
+
+// The window is free before "OK" or the error shows.
+void TfAccountsPayableReceivableAging::packed(std::exception_ptr failure) {
+    try {
+        if (failure) std::rethrow_exception(failure);
+        export_->commit();
+    } catch (...) {
+        finishExport();
+        throw;
+    }
+    finishExport();
     wt::dialogs().information(u"OK"_s);
 }
 
-void TfAccountsPayableReceivableAging::exportTo(const QString& path) {
-    const wt::HourglassCursor hourglass;
-    const FrozenWidget frozen(*cxGrid1);
-    ExportShown progress(*LabelWorkStatus, *ButtonStop, *ProgressBarExport);
-    xlsx::exportGrid(cxGrid1DBTableView1, path,
-                     dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress, font(),
-                     {LabelNumeForma->text(), searchedParameters_, dmCon->glUser, dmCon->glCompany},
-                     &progress);
+// At once, also while the workbook is packed: the packing goes on alone and
+// deletes its temporary file; no file is left, and an older one is kept.
+void TfAccountsPayableReceivableAging::stopExport() {
+    exportRows_.reset();
+    if (exportPacking_) exportPacking_->letGo();
+    finishExport();
+    if (!closedWhileBusy_ && isVisible()) wt::dialogs().information(u"The export was stopped."_s);
+}
+
+void TfAccountsPayableReceivableAging::finishExport() {
+    export_.reset();
+    busy_->end();
+}
+
+wt::BusyWindow::Status TfAccountsPayableReceivableAging::exportStatus() const {
+    if (!export_) return {};
+    const QString rows = u"Exporting: %L1 rows written"_s.arg(export_->rowsWritten());
+    if (exportPacking_) return {rows + u", packing the workbook"_s, 0, -1};
+    return {rows, export_->rowsWritten(), export_->rowCount()};
 }
 
 aging::PrintSource TfAccountsPayableReceivableAging::printSource() const {
     return {cxGrid1DBTableView1,
             dmCon->cxStyleRepository1.GridTableViewStyleSheetDevExpress,
             font(),
-            {LabelNumeForma->text(), reportParameters(), dmCon->glUser, dmCon->glCompany}};
+            {LabelNumeForma->text(), parametersText(), dmCon->glUser, dmCon->glCompany}};
 }
 
 void TfAccountsPayableReceivableAging::ButtonPrintClick() {
@@ -636,7 +568,8 @@ void TfAccountsPayableReceivableAging::CheckBoxChartClick() {
 
 void TfAccountsPayableReceivableAging::cxButtonEditCurrencyPropertiesButtonClick() {
     if (wt::dialogs().showModal(*fCurrency) != QDialog::Accepted) return;
-    cxButtonEditCurrency->setText(fCurrency->chosenCode());
+    if (const std::optional<QString> code = fCurrency->chosenCode())
+        cxButtonEditCurrency->setText(*code);
 }
 
 void TfAccountsPayableReceivableAging::showEvent(QShowEvent* event) {

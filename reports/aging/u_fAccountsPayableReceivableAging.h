@@ -1,16 +1,23 @@
 #pragma once
 // The receivables/payables aging report: the parameter group, the Search that
-// stores the parameters and reruns the report query, the result grid and its
-// export.
+// stores the parameters and reruns the report query (through the report
+// session, aging::ReportSession), the result grid and its export. Long work
+// runs beside the window, which shows itself busy meanwhile (wt::BusyWindow).
 #include <QDate>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <memory>
 
+#include "core/job.h"
+#include "core/steps.h"
 #include "data/tablesource.h"
 #include "grid/gridmodel.h"
 #include "grid/stepprogress.h"
 #include "pg/query.h"
+#include "reportsession.h"
+#include "ui/busywindow.h"
+#include "xlsx/export.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -61,8 +68,9 @@ class TfAccountsPayableReceivableAging : public QWidget {
     QCheckBox* CheckBoxChart;
     aging::BucketsChart* ChartBuckets;
 
-    pg::Query dsdata_list;
-    pg::Query dsview_rest_mon_com_ps_rl;
+    // The report: its query, and the parameters its rows were made with.
+    aging::ReportSession reportSession;
+    pg::Query& dsview_rest_mon_com_ps_rl;
     TableSource dsouview_rest_mon_com_ps_rl;
     // The result grid's view: its columns, filter, sort, groups and sums.
     grid::GridModel cxGrid1DBTableView1;
@@ -81,6 +89,8 @@ class TfAccountsPayableReceivableAging : public QWidget {
 
     // Where the defaults take today's date from; tests put their own clock.
     void setClock(std::function<QDate()> today);
+    // While a Search, a Refresh or an export runs.
+    bool isBusy() const { return busy_->isBusy(); }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -103,18 +113,28 @@ class TfAccountsPayableReceivableAging : public QWidget {
     void requireReportingCurrency() const;
     void requirePositiveRate(const QString& rate) const;
     void requireRateTheReportHolds(const QString& rate) const;
-    void storeParameters(const QString& rate);
-    void saveParametersAlone(const QString& rate);
-    void startEditingParameterRow();
-    void showNoReport();
-    void exportTo(const QString& path);
+    aging::ReportParameters typedParameters(const QString& rate) const;
+    void startSearch(const std::function<void()>& search);
+    void searchEnded(std::exception_ptr failure);
+    wt::BusyWindow::Status searchStatus(qint64 milliseconds) const;
+    void refreshReport();
+    void startExport(const QString& path);
+    void rowsWritten(std::exception_ptr failure);
+    void packed(std::exception_ptr failure);
+    void stopExport();
+    void finishExport();
+    wt::BusyWindow::Status exportStatus() const;
+    // The parameters the grid's rows were made with; empty while none are shown.
     QString parametersText() const;
-    // The parameters the grid's rows were made with; empty before a Search.
-    QString reportParameters() const { return searchedParameters_; }
     aging::PrintSource printSource() const;
 
     std::function<QDate()> today_;
-    QString searchedParameters_;
+    std::unique_ptr<wt::BusyWindow> busy_;
+    // The window was closed while its work ran: the work's end tells nothing.
+    bool closedWhileBusy_ = false;
+    std::unique_ptr<xlsx::GridExport> export_;
+    std::unique_ptr<wt::Steps> exportRows_;
+    std::unique_ptr<wt::Job> exportPacking_;
     // A grid step that takes long (the first ordering of a million texts)
     // keeps the window painting and shows on the status line.
     std::unique_ptr<grid::StepProgress> gridStepShown_;

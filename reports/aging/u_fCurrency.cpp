@@ -11,7 +11,8 @@
 #include "data/u_dmCon.h"
 #include "formparts.h"
 #include "gridview/datagrid.h"
-#include "ui/longwork.h"
+#include "pg/waiting.h"
+#include "ui/busywindow.h"
 #include "ui/windowstyle.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -41,6 +42,13 @@ TfCurrency::TfCurrency(QWidget* parent)
     Button1->setDefault(false);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     wt::keepOpenOnEscape(*this);
+    busy_ = std::make_unique<wt::BusyWindow>(
+        wt::BusyWindow::Parts{this, {cxGrid1.get(), Button1}, nullptr, nullptr});
+    // Refresh in the navigator reads the list as a show does.
+    dsouMoneda.setRefresh([this] {
+        settlePendingRow(true);
+        readList();
+    });
 }
 
 // Out of line, where grid::DataGrid is complete.
@@ -74,21 +82,45 @@ void TfCurrency::createGrid() {
     cxGrid1->setFooterVisible(false);
 }
 
-// The picker paints while the list is read, and Escape stops the read.
 void TfCurrency::FormShow() {
-    wt::rewordStop(u"The reading of the currencies was stopped."_s, [this] {
-        const wt::LongWork work;
-        if (dsMoneda.isOpen())
-            dsMoneda.refresh();
-        else
-            dsMoneda.open();
-    });
+    closeAsked_.reset();
+    readList();
 }
+
+// What the read's job owns: the connection it borrows and the rows it brings.
+struct TfCurrency::ListRead {
+    std::unique_ptr<pg::Connection> connection;
+    pg::QueryRun query;
+    pg::QueryRows rows;
+};
+
+void TfCurrency::readList() {
+    pg::QueryRun query(dsMoneda);
+    auto read = std::make_shared<ListRead>(ListRead{dmCon->conVek.lend(), std::move(query), {}});
+    reading_ = std::make_unique<wt::Job>(
+        pg::waitingAsJob(
+            [read](wt::JobControl&) { read->rows = read->query.fetchFrom(*read->connection); }),
+        [this, read](std::exception_ptr failure) { listRead(read, failure); });
+    busy_->begin([](qint64) { return wt::BusyWindow::Status{}; },
+                 [this] { reading_->requestStop(); });
+}
+
+// An error while the list is read is shown, and the picker stays open with
+// the rows it had.
+void TfCurrency::listRead(const std::shared_ptr<ListRead>& read, std::exception_ptr failure) {
+    dmCon->conVek.takeBack(std::move(read->connection));
+    busy_->end();
+    if (closeAsked_) return QDialog::done(*closeAsked_);
+    if (!failure) dsMoneda.refreshWith(std::move(read->rows));
+    wt::endOfWork(failure, u"The reading of the currencies was stopped."_s);
+}
+
+bool TfCurrency::isBusy() const { return busy_->isBusy(); }
 
 // Only a currency the grid shows focused is chosen: none when the filter
 // hides every row or a group row has the focus.
-QString TfCurrency::chosenCode() {
-    if (!dsMoneda.isOpen()) dsMoneda.open();
+std::optional<QString> TfCurrency::chosenCode() const {
+    if (!dsMoneda.isOpen()) return std::nullopt;
     if (dsMoneda.currentRow() < 0 || cxGrid1DBTableView1.focusedDataRow() < 0) return QString();
     return dsMoneda.asText(u"moneda"_s);
 }
@@ -118,6 +150,10 @@ void TfCurrency::showEvent(QShowEvent* event) {
 // shown and the picker stays open, as it does when the user cancels the
 // question. A row nothing was typed into is dropped.
 void TfCurrency::done(int result) {
+    if (isBusy()) {
+        closeAsked_ = result;
+        return busy_->requestStop();
+    }
     if (wt::dispatch([&] { settlePendingRow(result == QDialog::Accepted); })) QDialog::done(result);
 }
 

@@ -2,8 +2,11 @@
 // The currency picker: the company's currency list, editable in place, from
 // which the aging window takes its reporting currency.
 #include <QDialog>
+#include <exception>
 #include <memory>
+#include <optional>
 
+#include "core/job.h"
 #include "data/tablesource.h"
 #include "grid/gridmodel.h"
 #include "pg/query.h"
@@ -14,6 +17,10 @@ class QPushButton;
 namespace grid {
 class DataGrid;
 }  // namespace grid
+
+namespace wt {
+class BusyWindow;
+}  // namespace wt
 
 class TfCurrency : public QDialog {
     Q_OBJECT
@@ -31,15 +38,18 @@ class TfCurrency : public QDialog {
     // The grid paints the view: declared after it, it goes first.
     std::unique_ptr<grid::DataGrid> cxGrid1;
 
-    // Runs each time the picker becomes visible: re-reads or opens the list.
+    // Runs each time the picker becomes visible: re-reads or opens the list,
+    // on a job of its own; the picker is busy meanwhile.
     void FormShow();
-    // The code of the current row, opening the list first if needed; empty
-    // when the list has no row, the filter row hides them all or a group row
-    // has the focus.
-    QString chosenCode();
+    // The code of the current row; empty when the list has no row, the
+    // filter row hides them all or a group row has the focus; none when the
+    // list could not be read.
+    std::optional<QString> chosenCode() const;
+    bool isBusy() const;
 
     // Closing by OK saves a pending change first; the close box asks
     // whether to save it, drop it or stay. Both drop an untouched new row.
+    // While the list is read, closing stops the read and closes at its end.
     void done(int result) override;
 
   protected:
@@ -47,6 +57,9 @@ class TfCurrency : public QDialog {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    struct ListRead;
+    void readList();
+    void listRead(const std::shared_ptr<ListRead>& read, std::exception_ptr failure);
     void createGrid();
     void followFocusedRow();
     void focusCurrentRow();
@@ -54,6 +67,9 @@ class TfCurrency : public QDialog {
     QString pendingChangeQuestion() const;
 
     QString codeBeforeEdit_;
+    std::unique_ptr<wt::BusyWindow> busy_;
+    std::unique_ptr<wt::Job> reading_;
+    std::optional<int> closeAsked_;  // the result the picker closes with once the read ends
 };
 
 extern TfCurrency* fCurrency;

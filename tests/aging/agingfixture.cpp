@@ -10,6 +10,7 @@
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"
+#include "tests/support/finishwork.h"
 #include "tests/support/testcluster.h"
 #include "ui/windowstyle.h"
 
@@ -42,6 +43,7 @@ void typeInto(QWidget* field, const QString& text) {
 
 int FakeDialogs::showModal(QDialog& window) {
     window.show();
+    if (window.inherits("TfCurrency")) testsupport::finishWork(static_cast<TfCurrency&>(window));
     const int result = whileModal ? whileModal(window) : 0;
     window.hide();
     return result;
@@ -75,7 +77,10 @@ void AgingTest::TearDown() {
     testsupport::dropDatabase(database);
 }
 
-void AgingTest::search() { fAccountsPayableReceivableAging->Button2->click(); }
+void AgingTest::search() {
+    fAccountsPayableReceivableAging->Button2->click();
+    testsupport::finishWork(*fAccountsPayableReceivableAging);
+}
 
 void AgingTest::searchAtFixtureDay() {
     fAccountsPayableReceivableAging->cxDateEdit1->setValue(fixtureDay());
@@ -96,6 +101,13 @@ QString AgingTest::storedParameters() const {
 
 QString AgingTest::scalar(const QString& sql) const {
     return testsupport::superuserScalar(database, sql);
+}
+
+int AgingTest::reportQueriesRunning() const {
+    return scalar(QStringLiteral("select count(*) from pg_stat_activity where state = 'active' "
+                                 "and query like '%view_rest_mon_com_ps_rl%' and pid <> "
+                                 "pg_backend_pid() and datname = current_database()"))
+        .toInt();
 }
 
 void AgingTest::exec(const QString& sql) const { testsupport::superuserExec(database, sql); }

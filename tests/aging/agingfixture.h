@@ -38,8 +38,9 @@ class FakeDialogs : public wt::UserDialogs {
         saveRequests.push_back(request);
         return saveAnswer;
     }
-    // Shows the window (so that it runs its show handler), lets the test act
-    // on it, hides it and returns the test's result.
+    // Shows the window (so that it runs its show handler and, for the
+    // picker, reads its list), lets the test act on it, hides it and returns
+    // the test's result.
     int showModal(QDialog& window) override;
 
     QStringList informations;
@@ -70,10 +71,13 @@ class AgingTest : public ::testing::Test {
     void searchAtFixtureDay();
     // Types the reporting currency and the rate, then Search at the fixture's day.
     void searchFor(const QString& currency, const QString& rate);
+    // Presses Search and waits for its end, as the user does.
     void search();
     // moneda_raportare and curs_raportare as the parameter row holds them.
     QString storedParameters() const;
     QString scalar(const QString& sql) const;
+    // The report queries the server runs now on the test's database.
+    int reportQueriesRunning() const;
     void exec(const QString& sql) const;
 
     static QDate fixtureDay() { return {2024, 6, 15}; }

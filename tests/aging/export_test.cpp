@@ -19,6 +19,7 @@
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
+#include "tests/support/finishwork.h"
 #include "tests/xlsx/workbookreader.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,6 +50,7 @@ TEST_F(ExportTest, ExportWritesTheChosenWorkbookOrTellsWhyNot) {
         dialogs.saveAnswer =
             c.chosen.isEmpty() ? std::nullopt : std::optional(folder.filePath(c.chosen));
         fAccountsPayableReceivableAging->Button1->click();
+        testsupport::finishWork(*fAccountsPayableReceivableAging);
         EXPECT_EQ(dialogs.informations, c.informations);
         EXPECT_EQ(dialogs.errors.size(), c.errorStart.isEmpty() ? 0 : 1);
         for (const QString& error : dialogs.errors)
@@ -57,7 +59,6 @@ TEST_F(ExportTest, ExportWritesTheChosenWorkbookOrTellsWhyNot) {
         EXPECT_EQ(files, c.written.isEmpty() ? QStringList() : QStringList{c.written});
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(fAccountsPayableReceivableAging->cxGrid1->isEnabled());
-        EXPECT_TRUE(fAccountsPayableReceivableAging->cxGrid1->updatesEnabled());
     }
     ASSERT_EQ(dialogs.saveRequests.size(), std::size(cases));
     for (const wt::SaveFileRequest& request : dialogs.saveRequests) {
@@ -93,13 +94,18 @@ class StoppedExportTest : public ExportTest {
     static TfAccountsPayableReceivableAging& window() { return *fAccountsPayableReceivableAging; }
     QString path() const { return folder.filePath(u"report.xlsx"_s); }
 
+    // The window is free at once; a workbook being packed is left to finish
+    // alone, and takes its temporary file with it when done.
     void expectStoppedAndTheOlderWorkbookKept() {
-        EXPECT_EQ(dialogs.errors, QStringList{u"The export was stopped."_s});
-        EXPECT_EQ(dialogs.informations, QStringList());
+        EXPECT_FALSE(window().isBusy());
+        EXPECT_EQ(dialogs.informations, QStringList{u"The export was stopped."_s});
+        EXPECT_EQ(dialogs.errors, QStringList());
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return QDir(folder.path()).entryList(QDir::Files) == QStringList{u"report.xlsx"_s};
+        }));
         QFile older(path());
         ASSERT_TRUE(older.open(QIODevice::ReadOnly));
         EXPECT_EQ(older.readAll(), kOlderWorkbook);
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"report.xlsx"_s});
         EXPECT_FALSE(window().ProgressBarExport->isVisible());
         EXPECT_TRUE(window().cxGrid1->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -108,22 +114,34 @@ class StoppedExportTest : public ExportTest {
     const QTemporaryDir folder;
 };
 
+// The rows go out in slices from the event loop: the window answers
+// meanwhile, its inputs take nothing, and Escape ends the export at once.
 TEST_F(StoppedExportTest, EscapeStopsTheExportAndLeavesTheOlderWorkbook) {
-    bool barShown = false;
+    struct Seen {
+        bool barShown = false;
+        bool gridEnabled = true;
+        bool searchEnabled = true;
+        QString status;
+    } seen;
     QTimer::singleShot(0, [&] {
-        barShown = window().ProgressBarExport->isVisible();
+        seen = {window().ProgressBarExport->isVisible(), window().cxGrid1->isEnabled(),
+                window().Button2->isEnabled(), window().LabelWorkStatus->text()};
         QTest::keyClick(&window(), Qt::Key_Escape);
     });
     window().Button1->click();
-    EXPECT_TRUE(barShown);
+    testsupport::finishWork(window());
+    EXPECT_TRUE(seen.barShown);
+    EXPECT_FALSE(seen.gridEnabled);
+    EXPECT_FALSE(seen.searchEnabled);
+    EXPECT_TRUE(seen.status.startsWith(u"Exporting: "_s)) << seen.status.toStdString();
     expectStoppedAndTheOlderWorkbookKept();
 }
 
 // Packing the written parts into the file is the export's last step, seconds
-// long for a large grid: the window's events run meanwhile, the status line
-// says what it does, the bar is busy, and a stop, which waits for the
-// packing's end and says so, then leaves no new file.
-TEST_F(StoppedExportTest, TheWindowLivesWhileTheWorkbookIsPackedAndAStopThenKeepsTheOlder) {
+// long for a large grid, on a thread of its own: the status line says what it
+// does, the bar is busy, and a stop frees the window at once while the
+// packing goes on alone and then leaves no new file.
+TEST_F(StoppedExportTest, AStopWhileTheWorkbookIsPackedFreesTheWindowAtOnce) {
     bool packingSeen = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -133,10 +151,11 @@ TEST_F(StoppedExportTest, TheWindowLivesWhileTheWorkbookIsPackedAndAStopThenKeep
         EXPECT_TRUE(status.startsWith(u"Exporting: "_s)) << status.toStdString();
         EXPECT_EQ(window().ProgressBarExport->maximum(), 0);
         QTest::keyClick(&window(), Qt::Key_Escape);
-        EXPECT_EQ(window().LabelWorkStatus->text(), status + u", then stopping"_s);
+        EXPECT_FALSE(window().isBusy());
     });
     watch.start(1);
     window().Button1->click();
+    testsupport::finishWork(window());
     EXPECT_TRUE(packingSeen);
     expectStoppedAndTheOlderWorkbookKept();
 }
@@ -165,6 +184,7 @@ TEST_F(LoggedInExportTest, TheWorkbookNamesTheParametersOfTheSearchThatMadeItsRo
     const QTemporaryDir folder;
     dialogs.saveAnswer = folder.filePath(u"report.xlsx"_s);
     window.Button1->click();
+    testsupport::finishWork(window);
     ASSERT_EQ(dialogs.informations, QStringList{u"OK"_s});
     const QJsonObject book = xlsxtest::readWorkbook(folder.filePath(u"report.xlsx"_s));
     const QJsonObject properties = book[u"properties"].toObject();
@@ -208,6 +228,7 @@ TEST_F(LoggedInExportTest, TheWorkbookNamesNoSearchWhoseRowsAreGone) {
         const QTemporaryDir folder;
         dialogs.saveAnswer = folder.filePath(u"report.xlsx"_s);
         window.Button1->click();
+        testsupport::finishWork(window);
         const QJsonObject book = xlsxtest::readWorkbook(folder.filePath(u"report.xlsx"_s));
         EXPECT_EQ(book[u"properties"][u"subject"].toString(), QString());
         EXPECT_FALSE(book[u"page"][u"header"].toString().contains(u"EUR at"_s));

@@ -12,6 +12,7 @@
 #include "gridview/navigator.h"
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
+#include "tests/support/finishwork.h"
 #include "tests/xlsx/workbookreader.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -62,6 +63,7 @@ void press(grid::NavigatorButton button) {
     QToolButton* pressed = gridWidget().navigator()->button(button);
     ASSERT_TRUE(pressed->isEnabled()) << int(button);
     QTest::mouseClick(pressed, Qt::LeftButton);
+    testsupport::finishWork(window());  // a Refresh is a Search
 }
 
 QString navigatorText() { return gridWidget().navigator()->info()->text(); }
@@ -162,6 +164,7 @@ void JourneyTest::searchWith(const QDate& issuedUntil, const QDate& paidUntil,
     window().cxDateEdit2->setValue(paidUntil);
     typeInto(window().EditExchange, rate);
     QTest::mouseClick(window().Button2, Qt::LeftButton);
+    testsupport::finishWork(window());
 }
 
 // Plain sums over the view, each amount rounded to cents as the report
@@ -205,6 +208,7 @@ QJsonObject JourneyTest::exportWorkbook() {
     dialogs.informations.clear();
     dialogs.saveAnswer = folder.filePath(u"journey"_s);
     QTest::mouseClick(window().Button1, Qt::LeftButton);
+    testsupport::finishWork(window());
     EXPECT_EQ(dialogs.informations, QStringList{u"OK"_s});
     return xlsxtest::readWorkbook(folder.filePath(u"journey.xlsx"_s));
 }

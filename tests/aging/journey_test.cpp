@@ -18,6 +18,7 @@
 #include "reports/aging/dateedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "reports/aging/u_fCurrency.h"
+#include "tests/support/finishwork.h"
 
 using namespace Qt::Literals::StringLiterals;
 using grid::NavigatorButton;
@@ -170,6 +171,7 @@ TEST_F(JourneyTest, SortHeaderFilterRefreshAndLast) {
 
     // A new Search keeps the sort, the filter and the focused document.
     QTest::mouseClick(window().Button2, Qt::LeftButton);
+    testsupport::finishWork(window());
     expectGridShows(refreshed);
     EXPECT_EQ(navigatorText(), u"%1 of %1"_s.arg(refreshed.documents.size()));
     EXPECT_EQ(view().focusedRow(), view().rowCount() - 1);
@@ -217,6 +219,7 @@ TEST_F(JourneyTest, CloseWithFilterAndGroupsThenOpenFromTheMenuSearchAndExport) 
     EXPECT_EQ(view().grouping(), std::vector<int>{columnCaptioned(u"Curr."_s)});
 
     QTest::mouseClick(window().Button2, Qt::LeftButton);
+    testsupport::finishWork(window());
     const DatabaseAnswer answer = databaseAnswer(u"partener ilike '%a%'"_s, u"1"_s);
     expectFooterShows(answer);
     EXPECT_EQ(expandedGroups(), QStringList{u"Curr. : EUR"_s})

@@ -539,6 +539,8 @@ TEST_F(PickerTest, NewRowWithoutARequiredValueIsRefused) {
     EXPECT_EQ(scalar(u"select count(*) from moneda"_s), u"3"_s);
 }
 
+// OK hands over nothing when the list could not be read: no code the user
+// has not seen (a late read would give the first row's).
 TEST_F(PickerTest, FailingListIsShownAndThePickerOpensAllTheSame) {
     exec(u"drop table moneda cascade"_s);
     bool shown = false;
@@ -549,16 +551,31 @@ TEST_F(PickerTest, FailingListIsShownAndThePickerOpensAllTheSame) {
         },
         QDialog::Accepted);
     EXPECT_TRUE(shown);
-    // At the show, at the Insert, and again when OK reads the code.
-    ASSERT_EQ(dialogs.errors.size(), 3);
+    // At the show and at the Insert; OK reads nothing late.
+    ASSERT_EQ(dialogs.errors.size(), 2);
     EXPECT_TRUE(dialogs.errors[0].contains(u"moneda"_s)) << dialogs.errors[0].toStdString();
     EXPECT_EQ(dialogs.errors[1], u"The list was not read; nothing in it can be changed."_s);
     EXPECT_EQ(currencyField().text(), u"Lei"_s);
 }
 
-// Another session holds the currency table: the read waits until Escape
-// stops it, and the picker opens all the same.
-TEST_F(PickerTest, EscapeStopsAReadThatWaitsAndThePickerOpensAllTheSame) {
+// Another session holds the currency table: the read waits, the picker is
+// busy meanwhile (OK takes nothing), and Escape stops the read, leaving the
+// picker open, or the close box stops it and closes the picker, within a
+// second either way.
+TEST_F(PickerTest, EscapeOrTheCloseBoxStopsAReadThatWaits) {
+    struct Case {
+        const char* name;
+        std::function<void()> stop;
+        QStringList told;
+        bool openAfter;
+    };
+    const Case cases[] = {
+        {"Escape",
+         [] { QTest::keyClick(fCurrency, Qt::Key_Escape); },
+         {u"The reading of the currencies was stopped."_s},
+         true},
+        {"the close box", [] { fCurrency->close(); }, {}, false},
+    };
     // A read that is not stopped fails after a while instead of waiting for
     // ever on the test's own lock.
     exec(u"alter database \"%1\" set lock_timeout = '5s'"_s.arg(database));
@@ -566,14 +583,25 @@ TEST_F(PickerTest, EscapeStopsAReadThatWaitsAndThePickerOpensAllTheSame) {
     testsupport::OtherSession other(database);
     other.start(u"begin; lock table moneda in access exclusive mode"_s);
     other.finish();
-    QTimer::singleShot(300, [] { QTest::keyClick(fCurrency, Qt::Key_Escape); });
-    QElapsedTimer timer;
-    timer.start();
-    bool shown = false;
-    pick([&] { shown = fCurrency->isVisible(); }, QDialog::Rejected);
-    EXPECT_LT(timer.elapsed(), 1500);
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(dialogs.errors, QStringList{u"The reading of the currencies was stopped."_s});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.informations.clear();
+        bool okTakesInput = true;
+        QTimer::singleShot(300, [&] {
+            okTakesInput = fCurrency->Button1->isEnabled();
+            c.stop();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        bool openAfter = false;
+        pick([&] { openAfter = fCurrency->isVisible(); }, QDialog::Rejected);
+        EXPECT_LT(timer.elapsed(), 1500);
+        EXPECT_FALSE(okTakesInput);
+        EXPECT_EQ(openAfter, c.openAfter);
+        EXPECT_EQ(dialogs.informations, c.told);
+        EXPECT_EQ(dialogs.errors, QStringList());
+        EXPECT_TRUE(fCurrency->Button1->isEnabled());
+    }
     other.start(u"commit"_s);
     other.finish();
 }

@@ -2,6 +2,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QScrollBar>
 #include <QTest>
@@ -12,7 +13,9 @@
 #include "agingfixture.h"
 #include "gridview/datagrid.h"
 #include "gridview/navigator.h"
+#include "reports/aging/buttonedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
+#include "tests/support/finishwork.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -151,6 +154,7 @@ void pressRefresh() {
     QTest::mouseClick(fAccountsPayableReceivableAging->cxGrid1->navigator()->button(
                           grid::NavigatorButton::Refresh),
                       Qt::LeftButton);
+    testsupport::finishWork(*fAccountsPayableReceivableAging);
 }
 
 // Only a Search opens the report: Refresh re-reads what is shown, and with
@@ -172,6 +176,40 @@ TEST_F(ResultGridTest, NavigatorRefreshRereadsAnOpenReportAndLeavesAClosedOneClo
     EXPECT_FALSE(report.isOpen()) << "after the window was closed";
     EXPECT_EQ(view().recordCount(), 0);
     EXPECT_EQ(dialogs.errors, QStringList());
+}
+
+// Refresh is the Search of the rows shown: after another user's Search with
+// another currency, rate and dates, and with other values typed since, it
+// shows the rows of this window's parameters and names them.
+TEST_F(ResultGridTest, RefreshAfterAnotherUsersSearchShowsTheRowsOfItsOwnParameters) {
+    TfAccountsPayableReceivableAging& window = *fAccountsPayableReceivableAging;
+    searchFor(u"EUR"_s, u"4.97"_s);
+    const QString shown = u"EUR 4.97 2024-06-15 2024-06-15"_s;
+    const QString rowsShown =
+        u"select moneda_raportare || ' ' || curs_raportare || ' ' || "
+        u"data_sf || ' ' || data_sf_f from data_list"_s;
+    ASSERT_EQ(scalar(rowsShown), shown);
+    exec(
+        u"update data_list set moneda_raportare = 'USD', curs_raportare = 3.21, "
+        u"data_sf = '2024-05-01', data_sf_f = '2024-05-02'"_s);
+    window.cxButtonEditCurrency->setText(u"GBP"_s);
+    window.EditExchange->setText(u"2"_s);
+    const int rows = view().recordCount();
+    pressRefresh();
+    EXPECT_EQ(dialogs.errors, QStringList());
+    pg::Query& report = window.dsview_rest_mon_com_ps_rl;
+    ASSERT_TRUE(report.isOpen());
+    EXPECT_EQ(view().recordCount(), rows);
+    for (int row = 0; row < report.rowCount(); ++row) {
+        report.setCurrentRow(row);
+        EXPECT_EQ(report.asText(u"moneda_raportare"_s), u"EUR"_s);
+        EXPECT_EQ(report.asFloat(u"curs_raportare"_s), 4.97);
+    }
+    const std::optional<aging::ReportParameters> parameters =
+        window.reportSession.shownParameters();
+    ASSERT_TRUE(parameters);
+    EXPECT_EQ(*parameters, (aging::ReportParameters{fixtureDay(), fixtureDay(), u"EUR"_s, 4.97}));
+    EXPECT_EQ(scalar(rowsShown), shown);
 }
 
 }  // namespace

@@ -138,7 +138,6 @@ TEST_F(SearchTest, RefusedParametersStopBeforeTheDatabase) {
                   c.information.isEmpty() ? QStringList() : QStringList{c.information});
         EXPECT_EQ(dialogs.errors, c.error.isEmpty() ? QStringList() : QStringList{c.error});
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        EXPECT_FALSE(window().dsdata_list.isOpen());
         EXPECT_FALSE(report().isOpen());
     }
     EXPECT_EQ(scalar(u"select moneda_raportare || ' ' || curs_raportare from data_list"_s),
@@ -212,7 +211,6 @@ TEST_F(SearchTest, ReportHoldsTheOpenDocumentsInPartnerOrder) {
     searchAtFixtureDay();
     ASSERT_EQ(dialogs.errors, QStringList());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(window().dsdata_list.isOpen());
     // A2 is paid in full; B1, an advance, is negative and stays.
     EXPECT_EQ(reportDocuments(), (QStringList{u"A1"_s, u"B1"_s, u"G1"_s}));
     EXPECT_EQ(reportValue(u"B1"_s, u"rest_mon_com"_s).toDouble(), -250);

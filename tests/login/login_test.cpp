@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -22,6 +23,7 @@
 #include "loginobjects.h"
 #include "tests/pg/fakeserver.h"
 #include "tests/support/fakedialogs.h"
+#include "tests/support/finishwork.h"
 #include "tests/support/testcluster.h"
 #include "ui/windowstyle.h"
 
@@ -128,6 +130,7 @@ class LoginWindow : public ::testing::Test {
         typeInto(fLogin->Edit2, user);
         typeInto(fLogin->Edit3, password);
         fLogin->cxButton1->click();
+        testsupport::finishWork(*fLogin);
     }
 
     void expectNoSession() const {
@@ -192,25 +195,71 @@ TEST_F(LoginWindow, AnUnreachableCompanyDatabaseShowsTheDatabaseError) {
     EXPECT_EQ(dmCon->conVek.settings().database, kMissing);
 }
 
-// A company server that takes the connection and never answers: Escape
-// stops the connect long before its time-out.
-TEST_F(LoginWindow, EscapeStopsTheConnectToACompanyServerThatNeverAnswers) {
+// A company server that takes the connection and never answers. The login
+// shows that it works: after half a second a status line names the step and
+// counts the seconds beside a Stop button, while the fields take nothing and
+// Enter starts no second login. Escape or Stop stops it long before the
+// connect's time-out, and says so; the close box stops it and closes.
+TEST_F(LoginWindow, ALoginThatWaitsIsShownAndStopsWithinASecond) {
     pgtest::FakeServer server(pgtest::FakeServer::Behaviour::Silent);
     addCompany(QStringLiteral("Silent Company"), kDemo, QString::number(server.port()));
     const auto removeCompany = qScopeGuard([] {
         superuserExec(kDirectory,
                       QStringLiteral("delete from m_firma where nume_firma = 'Silent Company'"));
     });
-    QTimer::singleShot(300, [] { QTest::keyClick(fLogin, Qt::Key_Escape); });
-    QElapsedTimer timer;
-    timer.start();
-    attempt(QStringLiteral("Silent Company"), QStringLiteral("ana"), QStringLiteral("ana123"));
-    EXPECT_LT(timer.elapsed(), 1500);
-    EXPECT_EQ(dialogs.errors, QStringList{QStringLiteral("The login was stopped.")});
-    EXPECT_TRUE(fLogin->isVisible());
-    EXPECT_FALSE(dmCon->conVek.isConnected());
-    expectNoSession();
-    expectQueriesClosed();
+    struct Case {
+        const char* name;
+        std::function<void()> stop;
+        QStringList told;
+        bool openAfter;
+    };
+    const Case cases[] = {
+        {"Escape",
+         [] { QTest::keyClick(fLogin, Qt::Key_Escape); },
+         {QStringLiteral("The login was stopped.")},
+         true},
+        {"the Stop button",
+         [] { QTest::mouseClick(fLogin->ButtonStop, Qt::LeftButton); },
+         {QStringLiteral("The login was stopped.")},
+         true},
+        {"the close box", [] { fLogin->close(); }, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.informations.clear();
+        struct {
+            QString statusAtFirst, status;
+            bool stopShown = false, fieldsTakeInput = true;
+        } seen;
+        QTimer::singleShot(100, [&] { seen.statusAtFirst = fLogin->LabelStatus->text(); });
+        QTimer::singleShot(800, [&] {
+            seen.status = fLogin->LabelStatus->text();
+            seen.stopShown = fLogin->ButtonStop->isVisible();
+            seen.fieldsTakeInput = fLogin->Edit1->isEnabled() || fLogin->Edit3->isEnabled() ||
+                                   fLogin->cxButton1->isEnabled();
+            QTest::keyClick(fLogin->Edit3, Qt::Key_Return);  // no second login
+            c.stop();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        attempt(QStringLiteral("Silent Company"), QStringLiteral("ana"), QStringLiteral("ana123"));
+        EXPECT_LT(timer.elapsed(), 1800);
+        EXPECT_EQ(seen.statusAtFirst, QString());
+        EXPECT_TRUE(
+            seen.status.startsWith(QStringLiteral("Connecting to the company's database, ")))
+            << seen.status.toStdString();
+        EXPECT_TRUE(seen.stopShown);
+        EXPECT_FALSE(seen.fieldsTakeInput);
+        EXPECT_EQ(dialogs.informations, c.told);
+        EXPECT_EQ(dialogs.errors, QStringList());
+        EXPECT_EQ(fLogin->isVisible(), c.openAfter);
+        EXPECT_FALSE(fLogin->ButtonStop->isVisible());
+        EXPECT_TRUE(fLogin->Edit1->isEnabled());
+        EXPECT_FALSE(dmCon->conVek.isConnected());
+        EXPECT_EQ(dmCon->conVek.settings().port, server.port());
+        expectNoSession();
+        expectQueriesClosed();
+    }
 }
 
 TEST_F(LoginWindow, AnUnreachableDirectoryIsReportedAfterTheFileIsSaved) {
@@ -276,6 +325,7 @@ TEST_F(LoginWindow, EnterInAFieldPressesLogin) {
     fLogin->show();
     typeInto(fLogin->Edit1, QStringLiteral("Nobody"));
     QTest::keyClick(fLogin->Edit3, Qt::Key_Return);
+    testsupport::finishWork(*fLogin);
     EXPECT_EQ(dialogs.errors, QStringList{QStringLiteral("Companie inexistenta.")});
 }
 
@@ -350,6 +400,7 @@ TEST_F(LoginWindow, TheFileHoldsWhatWasTypedAtLoginButNeverThePassword) {
 TEST_F(LoginWindow, APressWithoutTypingWritesATableWithNoRow) {
     fLogin->show();
     fLogin->cxButton1->click();
+    testsupport::finishWork(*fLogin);
     const auto saved = login::loadLoginTable(rememberedFile());
     ASSERT_TRUE(saved.has_value());
     EXPECT_FALSE(saved->row().has_value());
@@ -397,6 +448,7 @@ TEST_F(LoginWindow, EachUserKeepsTheirOwnValues) {
     typeInto(fLogin->Edit1, QStringLiteral("Second"));
     typeInto(fLogin->Edit2, QStringLiteral("ion"));
     fLogin->cxButton1->click();
+    testsupport::finishWork(*fLogin);
     fLogin->close();
 
     useHome(home);

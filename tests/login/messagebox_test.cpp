@@ -17,6 +17,7 @@
 #include "data/u_dmCon.h"
 #include "login/u_fLogin.h"
 #include "loginobjects.h"
+#include "tests/support/finishwork.h"
 #include "tests/support/testcluster.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -87,7 +88,10 @@ TEST_F(RealMessageBox, TheLoginsRefusalShowsInTheErrorBoxWithItsFullStop) {
         fLogin = &login;
         login.show();
         login.Edit1->setText(u"Nobody"_s);
-        const SeenBox seen = boxShownBy([&] { login.cxButton1->click(); });
+        const SeenBox seen = boxShownBy([&] {
+            login.cxButton1->click();
+            testsupport::finishWork(login);
+        });
         EXPECT_EQ(seen, (SeenBox{u"wtalvor"_s,
                                  u"Companie inexistenta."_s,
                                  QMessageBox::Critical,

@@ -1,6 +1,6 @@
 // Transactions: saved only when committed, nested ones undo their own work
-// only, a failing last part keeps what came before, and work on a link that
-// was lost is never reported saved.
+// only, a read-only snapshot sees one state, and work on a link that was lost
+// is never reported saved.
 #include "pg/transaction.h"
 
 #include "pg/fetch.h"
@@ -56,40 +56,19 @@ TEST_F(TransactionTest, ANestedTransactionCommitsOrUndoesItsOwnWorkOnly) {
     EXPECT_EQ(saved(), "1 3");
 }
 
-TEST_F(TransactionTest, AFailingLastPartIsUndoneAloneAndItsErrorGoesOn) {
-    {
-        pg::Transaction transaction(connection());
-        save(1);
-        const QString error = errorOf([&] {
-            transaction.commitAfter([&] {
-                save(2);
-                save(-3);
-            });
-        });
-        EXPECT_TRUE(error.contains(QStringLiteral("check constraint"))) << error.toStdString();
-    }
-    EXPECT_EQ(saved(), "1");
-    save(4);  // the connection is out of the transaction and usable
-    EXPECT_EQ(saved(), "1 4");
-}
-
-TEST_F(TransactionTest, WorkBeforeALastPartThatLostTheLinkIsRedoneOnANewLink) {
-    {
-        pg::Transaction transaction(connection());
-        save(1);
-        const QString error = errorOf([&] {
-            transaction.commitAfter(
-                [&] {
-                    exec(
-                        QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
-                                       "where usename = 'vek' and datname = current_database()"));
-                    save(2);
-                },
-                [&] { save(1); });
-        });
-        EXPECT_FALSE(error.isEmpty());
-    }
-    EXPECT_EQ(saved(), "1");
+// What one statement read, the next one sees again, whatever others commit
+// meanwhile; and nothing is written under it.
+TEST_F(TransactionTest, ARepeatableReadOnlyTransactionSeesOneSnapshotAndWritesNothing) {
+    save(1);
+    pg::Transaction snapshot(connection(), pg::Isolation::RepeatableReadOnly);
+    const auto count = [&] {
+        const pg::Result result = pg::execute(connection(), "select count(*) from saved", {});
+        return pg::resultText(result.get(), 0, 0);
+    };
+    EXPECT_EQ(count(), "1");
+    exec(QStringLiteral("insert into saved values (2)"));
+    EXPECT_EQ(count(), "1");
+    EXPECT_TRUE(errorOf([&] { save(3); }).contains(QStringLiteral("read-only transaction")));
 }
 
 TEST_F(TransactionTest, WorkThatAnErrorUndidIsNeverReportedSaved) {

@@ -3,6 +3,8 @@
 // message, the window stays usable, the next attempt completes the action
 // without a restart, and nothing typed or saved is lost.
 #include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/dispatch.h"
@@ -91,15 +93,21 @@ TEST_F(DatabaseFault, SearchWhileTheServerIsDownFailsAndWorksOnceItIsBack) {
     EXPECT_EQ(scalar(u"select moneda_raportare from data_list"_s), u"EUR"_s);
 }
 
+// The report reads in a read-only snapshot, where nothing can be written:
+// the cut is armed by a row the test deletes once it has cut.
 TEST_F(DatabaseFault, SessionLostBetweenTheParameterSaveAndTheReportKeepsTheParameters) {
     searchAtFixtureDay();
     ASSERT_TRUE(report().isOpen());
     const int reportRows = report().rowCount();
-    armSessionCut();
     exec(
-        u"alter view view_rest_mon_com_ps_rl rename to wt_full_report;"
+        u"create table wt_cut_armed (armed boolean); insert into wt_cut_armed values (true);"
+        "create function wt_cut_report() returns boolean language plpgsql security definer as"
+        " $$ begin if exists (select from wt_cut_armed) then"
+        " perform pg_terminate_backend(pg_backend_pid()); end if; return true; end $$;"
+        "grant execute on function wt_cut_report() to vek;"
+        "alter view view_rest_mon_com_ps_rl rename to wt_full_report;"
         "create view view_rest_mon_com_ps_rl as select * from wt_full_report"
-        " where wt_cut_once();"
+        " where wt_cut_report();"
         "grant select on view_rest_mon_com_ps_rl to vek;"_s);
     window().cxButtonEditCurrency->setText(u"EUR"_s);
 
@@ -109,10 +117,41 @@ TEST_F(DatabaseFault, SessionLostBetweenTheParameterSaveAndTheReportKeepsThePara
     EXPECT_EQ(scalar(u"select moneda_raportare from data_list"_s), u"EUR"_s);
     expectUsableWindow();
 
+    exec(u"delete from wt_cut_armed"_s);
     searchAtFixtureDay();
-    EXPECT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join(u'|').toStdString();
     ASSERT_TRUE(report().isOpen());
     EXPECT_EQ(report().rowCount(), reportRows);
+}
+
+// The server goes away while the report is read and is not back at once (a
+// restart): the Search fails with the database's message, and the
+// parameters it saved stay saved; once the server is back, Search works.
+TEST_F(DatabaseFault, AServerRestartDuringTheReportKeepsTheParametersSaved) {
+    searchAtFixtureDay();
+    ASSERT_TRUE(report().isOpen());
+    exec(
+        u"alter view view_rest_mon_com_ps_rl rename to wt_full_report;"
+        u"create view view_rest_mon_com_ps_rl as select * from wt_full_report"
+        u" where (select true from pg_sleep(10));"
+        u"grant select on view_rest_mon_com_ps_rl to vek;"_s);
+    window().cxButtonEditCurrency->setText(u"EUR"_s);
+    window().EditExchange->setText(u"4.97"_s);
+    QTimer::singleShot(500, [&] { stopServer(); });
+    searchAtFixtureDay();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_FALSE(report().isOpen());
+    expectUsableWindow();
+
+    startServer();
+    EXPECT_EQ(storedParameters(), u"EUR 4.97"_s);
+    exec(
+        u"drop view view_rest_mon_com_ps_rl;"
+        u"alter view wt_full_report rename to view_rest_mon_com_ps_rl;"_s);
+    searchAtFixtureDay();
+    EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join(u'|').toStdString();
+    ASSERT_TRUE(report().isOpen());
+    EXPECT_EQ(storedParameters(), u"EUR 4.97"_s);
 }
 
 TEST_F(DatabaseFault, SessionLostDuringThePickersSaveIsReportedAndTheNextSaveCompletesIt) {

@@ -18,6 +18,7 @@
 #include "login/u_fLogin.h"
 #include "tests/login/loginobjects.h"
 #include "tests/support/fakedialogs.h"
+#include "tests/support/finishwork.h"
 #include "tests/support/testcluster.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -83,6 +84,7 @@ class HostileDirectory : public ::testing::Test {
         fLogin->Edit3->setText(u"ana123"_s);
         dialogs.errors.clear();
         fLogin->cxButton1->click();
+        testsupport::finishWork(*fLogin);
     }
 
     QTemporaryDir home;

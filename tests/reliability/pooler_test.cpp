@@ -33,6 +33,7 @@
 #include "reports/aging/u_fCurrency.h"
 #include "tests/aging/agingfixture.h"
 #include "tests/support/certificates.h"
+#include "tests/support/finishwork.h"
 #include "tests/support/testcluster.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -192,6 +193,7 @@ class PooledClient : public AgingTest, public ::testing::WithParamInterface<cons
         login.Edit2->setText(u"pooled"_s);
         login.Edit3->setText(u"pooled123"_s);
         login.cxButton1->click();
+        testsupport::finishWork(login);
         fLogin = nullptr;
     }
 
@@ -219,6 +221,7 @@ TEST_P(PooledClient, LoginSearchExportSave) {
 
     dialogs.saveAnswer = home.filePath(u"report.xlsx"_s);
     fAccountsPayableReceivableAging->Button1->click();
+    testsupport::finishWork(*fAccountsPayableReceivableAging);
     EXPECT_EQ(dialogs.informations, QStringList{u"OK"_s});
     EXPECT_TRUE(QFile::exists(*dialogs.saveAnswer));
 
@@ -240,31 +243,39 @@ TEST_P(PooledClient, LoginSearchExportSave) {
     EXPECT_FALSE(pooler.log().contains(u"unsupported startup parameter"_s));
 }
 
-// Another client's save during a Search waits for that Search's report: the
-// Search holds the parameter row until its report has read it, also when the
-// pooler hands each transaction another server connection. (The test's name
-// is short enough for both pool modes to keep databases of their own.)
-TEST_P(PooledClient, ASaveWaitsForTheReport) {
+// Another client's save that lands between a Search's commit and its
+// snapshot (made here by the row's own deferred trigger, once) is seen by
+// the Search, which saves and reads again: the snapshot lives in one
+// transaction, also when the pooler hands each transaction another server
+// connection. (The test's name is short enough for both pool modes to keep
+// databases of their own.)
+TEST_P(PooledClient, ASaveBeforeTheSnapshot) {
     PgBouncer pooler;
     ASSERT_NO_FATAL_FAILURE(pooler.start(QString::fromLatin1(GetParam())));
     logInThrough(pooler);
     ASSERT_EQ(dialogs.errors, QStringList()) << pooler.log().toStdString();
-    searchAtFixtureDay();
-    pg::Query& report = fAccountsPayableReceivableAging->dsview_rest_mon_com_ps_rl;
-    testsupport::OtherSession other(database);
-    const auto connection = QObject::connect(&report, &pg::Query::closed, [&] {
-        QTimer::singleShot(
-            0, [&] { other.start(u"update data_list set moneda_raportare = 'USD'"_s); });
-    });
+    exec(
+        u"create sequence wt_others; grant usage on sequence wt_others to vek; "
+        u"create function wt_other_save() returns trigger language plpgsql as $$ begin "
+        u"if current_setting('wt.other_saved', true) is distinct from 'yes' then "
+        u"perform set_config('wt.other_saved', 'yes', true); "
+        u"if nextval('wt_others') = 1 then "
+        u"update data_list set moneda_raportare = 'USD'; end if; end if; "
+        u"return null; end $$; "
+        u"create constraint trigger wt_other_save after update on data_list "
+        u"deferrable initially deferred for each row execute function wt_other_save()"_s);
     fAccountsPayableReceivableAging->cxButtonEditCurrency->setText(u"EUR"_s);
     searchAtFixtureDay();
-    QObject::disconnect(connection);
     ASSERT_EQ(dialogs.errors, QStringList()) << pooler.log().toStdString();
-    EXPECT_TRUE(other.isWaitingForALock());
-    report.setCurrentRow(0);
-    EXPECT_EQ(report.asText(u"moneda_raportare"_s), u"EUR"_s);
-    other.finish();
-    EXPECT_EQ(scalar(u"select moneda_raportare from data_list"_s), u"USD"_s);
+    pg::Query& report = fAccountsPayableReceivableAging->dsview_rest_mon_com_ps_rl;
+    ASSERT_TRUE(report.isOpen());
+    for (int row = 0; row < report.rowCount(); ++row) {
+        report.setCurrentRow(row);
+        EXPECT_EQ(report.asText(u"moneda_raportare"_s), u"EUR"_s);
+    }
+    EXPECT_EQ(fAccountsPayableReceivableAging->reportSession.shownParameters()->currency, u"EUR"_s);
+    EXPECT_EQ(scalar(u"select last_value from wt_others"_s), u"2"_s);
+    EXPECT_EQ(scalar(u"select moneda_raportare from data_list"_s), u"EUR"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(PgBouncer, PooledClient, ::testing::Values("session", "transaction"));

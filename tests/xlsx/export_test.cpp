@@ -441,58 +441,40 @@ TEST_F(ExportTest, AWriteThatFailsMidwayLeavesTheOldWorkbookAndNoTemporary) {
     EXPECT_EQ(xlsxtest::filesIn(dir.path()), QStringList{"report.xlsx"});
 }
 
-// A user who watches the rows written and stops the export after some of
-// them, or while the workbook is packed (packing then goes on to its end).
-class StoppingUser : public xlsx::Progress {
-  public:
-    static constexpr int kWhilePacking = std::numeric_limits<int>::max();
-    explicit StoppingUser(int stopAt) : stopAt_(stopAt) {}
-    void rowsWritten(int rows, int total) override {
-        told.push_back({rows, total});
-        if (rows >= stopAt_) throw wt::Error("The export was stopped.");
-    }
-    void packing(const std::function<void()>& packWorkbook) override {
-        packWorkbook();
-        ++packed;
-        if (stopAt_ == kWhilePacking) throw wt::Error("The export was stopped.");
-    }
-    std::vector<std::pair<int, int>> told;
-    int packed = 0;
-
-  private:
-    int stopAt_;
-};
-
-// The bar is told every 1024 rows and at the end; a stop at any point leaves
-// no file, and an older workbook of that name as it was.
+// An export dropped at any point, as a window drops it on a stop: after
+// some rows, once all are written, or once the workbook was packed but not
+// yet put in place. It leaves no file, and an older workbook of that name as
+// it was; the rows go out in slices.
 TEST_F(ExportTest, AStoppedExportLeavesTheOldWorkbookAndNoTemporary) {
     for (int i = 0; i < 3000; ++i)
         source.addRow({QString("Partner %1").arg(i), QDate(2024, 1, 1), QString("F%1").arg(i), i,
                        i * 1.25, 4.97, i * 0.5});
     source.reload();
-    const int rows = model.rowCount();
+    enum class DroppedAt { SomeRows, AllRows, Packed };
     struct Case {
         const char* name;
-        int stopAt;
-        std::vector<std::pair<int, int>> told;
+        DroppedAt at;
     };
-    const std::vector<std::pair<int, int>> allTold = {{1024, rows}, {2048, rows}, {rows, rows}};
     const Case cases[] = {
-        {"after some rows", 2048, {{1024, rows}, {2048, rows}}},
-        {"when all rows are written", rows, allTold},
-        {"while the workbook is packed", StoppingUser::kWhilePacking, allTold},
+        {"after some rows", DroppedAt::SomeRows},
+        {"when all rows are written", DroppedAt::AllRows},
+        {"once the workbook is packed", DroppedAt::Packed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const QString& existing : {QString("the previous workbook"), QString()}) {
             QFile::remove(path("report.xlsx"));
             if (!existing.isEmpty()) writeFile(path("report.xlsx"), existing.toUtf8());
-            StoppingUser user(c.stopAt);
-            EXPECT_THROW(
-                xlsx::exportGrid(model, path("report.xlsx"), styles.sheet, gridFont, {}, &user),
-                wt::Error);
-            EXPECT_EQ(user.told, c.told);
-            EXPECT_EQ(user.packed, c.stopAt == StoppingUser::kWhilePacking ? 1 : 0);
+            {
+                xlsx::GridExport work(model, path("report.xlsx"), styles.sheet, gridFont);
+                EXPECT_FALSE(work.writeRows(std::chrono::milliseconds(0)));
+                EXPECT_GT(work.rowsWritten(), 0);
+                EXPECT_LT(work.rowsWritten(), work.rowCount());
+                if (c.at != DroppedAt::SomeRows)
+                    while (!work.writeRows(std::chrono::milliseconds(2))) {
+                    }
+                if (c.at == DroppedAt::Packed) work.packing()();
+            }
             const QStringList left =
                 existing.isEmpty() ? QStringList() : QStringList{"report.xlsx"};
             EXPECT_EQ(xlsxtest::filesIn(dir.path()), left);
@@ -501,6 +483,24 @@ TEST_F(ExportTest, AStoppedExportLeavesTheOldWorkbookAndNoTemporary) {
             }
         }
     }
+}
+
+// The packing owns what it packs: run after the export was dropped (a stop
+// while it runs), it still deletes its temporary file.
+TEST_F(ExportTest, APackingLeftAloneDeletesItsTemporaryFile) {
+    writeFile(path("report.xlsx"), "the previous workbook");
+    std::function<void()> packing;
+    {
+        xlsx::GridExport work(model, path("report.xlsx"), styles.sheet, gridFont);
+        while (!work.writeRows(std::chrono::milliseconds(2))) {
+        }
+        packing = work.packing();
+    }
+    EXPECT_EQ(xlsxtest::filesIn(dir.path()).size(), 2);  // the temporary waits for the packing
+    packing();
+    packing = nullptr;
+    EXPECT_EQ(xlsxtest::filesIn(dir.path()), QStringList{"report.xlsx"});
+    EXPECT_EQ(contentOf(path("report.xlsx")), "the previous workbook");
 }
 
 // As many rows as a sheet holds, computed instead of stored.
