@@ -125,6 +125,9 @@ void TfMenuTalvor::ButtonLoginClick() {
     PanelLogin->hide();
     PanelVersion->show();
     PanelMenu->show();
+    // The Login button had the focus and is gone: the menu takes it, on its
+    // first entry, so that the arrow keys walk the menu at once.
+    TreeView1->setFocus(Qt::OtherFocusReason);
 }
 
 QString TfMenuTalvor::selectedEntry() const {

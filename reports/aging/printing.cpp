@@ -1,16 +1,11 @@
 #include "printing.h"
 
 #include <QDateTime>
-#include <QEvent>
-#include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProgressBar>
-#include <QPushButton>
 
 #include "core/dialogs.h"
 #include "core/dispatch.h"
-#include "core/errors.h"
 #include "ui/windowstyle.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -68,80 +63,17 @@ void showPrintPreview(const PrintSource& source, QWidget& window) {
     wt::dialogs().showModal(preview);
 }
 
-void PdfSaving::start(const PrintSource& source, const QString& chosenPath,
-                      const WorkStatus& status, QWidget& window) {
-    new PdfSaving(source, chosenPath, status, window);
-}
-
-PdfSaving::PdfSaving(const PrintSource& source, const QString& chosenPath, const WorkStatus& status,
-                     QWidget& window)
-    : QObject(&window),
-      printout_(source.model, source.sheet, source.font, source.report,
+PdfSaving::PdfSaving(const PrintSource& source, const QString& chosenPath)
+    : printout_(source.model, source.sheet, source.font, source.report,
                 QDateTime::currentDateTime()),
-      file_(std::make_unique<printout::PdfFile>(chosenPath, printout_)),
-      text_(status.text),
-      bar_(status.bar),
-      stop_(status.stop),
-      escape_(QKeySequence(Qt::Key_Escape), &window) {
-    for (QWidget* widget : status.stilled)
-        if (widget->isEnabled()) {
-            widget->setEnabled(false);
-            stilled_.emplace_back(widget);
-        }
-    bar_->setRange(0, std::max(1, printout_.rowCount()));
-    bar_->reset();
-    showProgress();
-    for (QWidget* shown : std::initializer_list<QWidget*>{text_, bar_, stop_}) shown->show();
-    wt::on(stop_.data(), &QPushButton::clicked, this, [this](bool) { stop(); });
-    wt::on(&escape_, &QShortcut::activated, this, [this] { stop(); });
-    wt::on(&timer_, &QTimer::timeout, this, [this](auto...) { advance(); });
-    window.installEventFilter(this);
-    timer_.start(0);
-}
+      file_(std::make_unique<printout::PdfFile>(chosenPath, printout_)) {}
 
-void PdfSaving::advance() {
-    bool done = false;
-    try {
-        done = file_->step(slice);
-    } catch (...) {
-        finish();
-        throw;
-    }
-    if (!done) return showProgress();
-    finish();
-    wt::dialogs().information(u"OK"_s);
-}
-
-void PdfSaving::showProgress() {
-    text_->setText(
-        u"Printing: %L1 of %L2 rows"_s.arg(printout_.rowsPainted()).arg(printout_.rowCount()));
-    bar_->setValue(printout_.rowsPainted());
-}
-
-void PdfSaving::stop() {
-    finish();
-    throw wt::Error(u"Saving as PDF was stopped."_s);
-}
-
-// The file goes unless it was put in place; the window is as before. Once.
-void PdfSaving::finish() {
-    if (!file_) return;
-    timer_.stop();
-    escape_.setEnabled(false);
+// The file goes unless it was put in place.
+PdfSaving::~PdfSaving() {
     file_.reset();
     printout_.abandon();
-    if (stop_) QObject::disconnect(stop_, nullptr, this, nullptr);
-    for (QWidget* hidden : std::initializer_list<QWidget*>{text_, bar_, stop_})
-        if (hidden) hidden->hide();
-    if (text_) text_->clear();
-    for (const QPointer<QWidget>& widget : stilled_)
-        if (widget) widget->setEnabled(true);
-    deleteLater();
 }
 
-bool PdfSaving::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Close) finish();
-    return QObject::eventFilter(watched, event);
-}
+bool PdfSaving::step() { return file_->step(slice); }
 
 }  // namespace aging

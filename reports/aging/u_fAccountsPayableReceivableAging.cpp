@@ -352,6 +352,7 @@ void TfAccountsPayableReceivableAging::FormShow() {
 void TfAccountsPayableReceivableAging::FormClose() {
     closedWhileBusy_ = isBusy();
     if (export_) stopExport();
+    if (pdf_) stopPdf();
     reportSession.close();
 }
 
@@ -547,13 +548,40 @@ void TfAccountsPayableReceivableAging::ButtonPdfClick() {
         {u"*.pdf"_s, u"ReceivablesPayablesAgingAnalysis.pdf"_s,
          QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)});
     if (!path) return;
-    aging::PdfSaving::start(
-        printSource(), *path,
-        {LabelWorkStatus,
-         ProgressBarExport,
-         ButtonStop,
-         {GroupBox1, cxGrid1.get(), Button1, ButtonPrint, ButtonPdf, CheckBoxChart}},
-        *this);
+    startPdf(*path);
+}
+
+// The pages are painted in slices from the event loop while the window is
+// busy, so that the grid stays as it is printed.
+void TfAccountsPayableReceivableAging::startPdf(const QString& path) {
+    pdf_ = std::make_unique<aging::PdfSaving>(printSource(), path);
+    closedWhileBusy_ = false;
+    busy_->begin([this](qint64) { return pdfStatus(); }, [this] { stopPdf(); });
+    pdfPages_ =
+        std::make_unique<wt::Steps>([this] { return pdf_->step(); },
+                                    [this](std::exception_ptr failure) { pdfWritten(failure); });
+}
+
+void TfAccountsPayableReceivableAging::pdfWritten(std::exception_ptr failure) {
+    pdf_.reset();
+    busy_->end();
+    if (failure) std::rethrow_exception(failure);
+    wt::dialogs().information(u"OK"_s);
+}
+
+// No file is left, and an older one of that name stays as it was.
+void TfAccountsPayableReceivableAging::stopPdf() {
+    pdfPages_.reset();
+    pdf_.reset();
+    busy_->end();
+    if (!closedWhileBusy_ && isVisible())
+        wt::dialogs().information(u"Saving as PDF was stopped."_s);
+}
+
+wt::BusyWindow::Status TfAccountsPayableReceivableAging::pdfStatus() const {
+    if (!pdf_) return {};
+    return {u"Printing: %L1 of %L2 rows"_s.arg(pdf_->rowsPainted()).arg(pdf_->rowCount()),
+            pdf_->rowsPainted(), pdf_->rowCount()};
 }
 
 void TfAccountsPayableReceivableAging::CheckBoxChartClick() {

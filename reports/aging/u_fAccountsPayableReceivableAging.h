@@ -34,6 +34,7 @@ namespace aging {
 class BucketsChart;
 class ButtonEdit;
 class DateEdit;
+class PdfSaving;
 struct PrintSource;
 }  // namespace aging
 
@@ -124,6 +125,10 @@ class TfAccountsPayableReceivableAging : public QWidget {
     void stopExport();
     void finishExport();
     wt::BusyWindow::Status exportStatus() const;
+    void startPdf(const QString& path);
+    void pdfWritten(std::exception_ptr failure);
+    void stopPdf();
+    wt::BusyWindow::Status pdfStatus() const;
     // The parameters the grid's rows were made with; empty while none are shown.
     QString parametersText() const;
     aging::PrintSource printSource() const;
@@ -135,6 +140,8 @@ class TfAccountsPayableReceivableAging : public QWidget {
     std::unique_ptr<xlsx::GridExport> export_;
     std::unique_ptr<wt::Steps> exportRows_;
     std::unique_ptr<wt::Job> exportPacking_;
+    std::unique_ptr<aging::PdfSaving> pdf_;
+    std::unique_ptr<wt::Steps> pdfPages_;
     // A grid step that takes long (the first ordering of a million texts)
     // keeps the window painting and shows on the status line.
     std::unique_ptr<grid::StepProgress> gridStepShown_;

@@ -8,6 +8,7 @@
 #include "agingfixture.h"
 #include "grid/clipboard.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
+#include "tests/support/finishwork.h"
 #include "tests/support/testcluster.h"
 #include "tests/xlsx/workbookreader.h"
 
@@ -98,6 +99,7 @@ TEST_F(HostileRowsTest, TheWorkbookHoldsWhatACellCannotAsTheTextThatSaysIt) {
     const QTemporaryDir folder;
     dialogs.saveAnswer = folder.filePath(u"report.xlsx"_s);
     fAccountsPayableReceivableAging->Button1->click();
+    testsupport::finishWork(*fAccountsPayableReceivableAging);
     ASSERT_EQ(dialogs.informations, QStringList{u"OK"_s});
     const QJsonObject book = xlsxtest::readWorkbook(folder.filePath(u"report.xlsx"_s));
     ASSERT_EQ(xlsxtest::rowCount(book), 6);

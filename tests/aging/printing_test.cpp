@@ -28,6 +28,7 @@
 #include "reports/aging/buttonedit.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
 #include "tests/printout/pdfreader.h"
+#include "tests/support/finishwork.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -151,7 +152,7 @@ TEST_F(StoppedPdfTest, StopEscapeOrClosingTheWindowLeavesNoPdfAndTheOlderOne) {
     struct Case {
         const char* name;
         std::function<void()> stop;
-        QStringList errors;
+        QStringList told;  // in the information box: a stop the user asked for
     };
     const Case cases[] = {
         {"Stop", [] { window().ButtonStop->click(); }, {u"Saving as PDF was stopped."_s}},
@@ -166,14 +167,15 @@ TEST_F(StoppedPdfTest, StopEscapeOrClosingTheWindowLeavesNoPdfAndTheOlderOne) {
         window().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window()));
         dialogs.errors.clear();
+        dialogs.informations.clear();
         window().ButtonPdf->click();
         ASSERT_TRUE(window().ButtonStop->isVisible());
         QTRY_VERIFY(window().ProgressBarExport->value() > 0);
         ASSERT_LT(window().ProgressBarExport->value(), window().ProgressBarExport->maximum());
         c.stop();
         QApplication::processEvents();
-        EXPECT_EQ(dialogs.errors, c.errors);
-        EXPECT_EQ(dialogs.informations, QStringList());
+        EXPECT_EQ(dialogs.informations, c.told);
+        EXPECT_EQ(dialogs.errors, QStringList());
         EXPECT_EQ(files(), QStringList{u"report.pdf"_s});
         QFile older(path(u"report.pdf"_s));
         ASSERT_TRUE(older.open(QIODevice::ReadOnly));
@@ -286,6 +288,7 @@ TEST_F(ChartTest, BarsAreTheBucketsOfTheRowsShownAfterEverySearchFilterAndRefres
 
     exec(u"update doc_partener set val_mon = 2000 where nr_doc = 'A1'"_s);
     window().cxGrid1->refresh();
+    testsupport::finishWork(window());
     EXPECT_EQ(fromChart(), fromDatabase());
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(window().ChartBuckets);
     EXPECT_EQ(read->text(QAccessible::Name), u"Overdue buckets"_s);
