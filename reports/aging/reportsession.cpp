@@ -42,7 +42,7 @@ void SearchSteps::saveParameters() {
     pg::execute(connection_, stallLimitText(), {});
     lockParameterRows();
     pg::Query row(u"dsdata_list"_s, connection_, dataListText(), dataListColumns(),
-                  {true, u"data_list"_s});
+                  {true, u"data_list"_s, u"row of report parameters"_s});
     row.open();
     row.edit();  // an empty table gets a new row, which data_incep refuses
     row.setValue(u"data_sf"_s, dateOrNull(wanted_.issuedUntil));
