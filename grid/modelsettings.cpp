@@ -66,7 +66,7 @@ void GridModel::setColumns(std::vector<ColumnDef> columns) {
 }
 
 int GridModel::columnCount() const { return int(d_->columns.size()); }
-const ColumnDef& GridModel::columnDef(int column) const { return d_->columns[size_t(column)]; }
+const ColumnDef& GridModel::columnDef(int column) const { return d_->columns.at(size_t(column)); }
 
 FieldType GridModel::columnType(int column) const {
     d_->catchUp();
@@ -80,7 +80,7 @@ int GridModel::sourceColumn(int column) const {
 }
 
 void GridModel::setColumnWidth(int column, int width) {
-    d_->columns[size_t(column)].width = std::max(width, minimumColumnWidth);
+    d_->columns.at(size_t(column)).width = std::max(width, minimumColumnWidth);
     emit columnsChanged();
 }
 

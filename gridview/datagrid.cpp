@@ -137,9 +137,11 @@ int DataGrid::sumsWidth(int column) const {
 
 void DataGrid::fitColumn(int column) { model_.setColumnWidth(column, bestFitWidth(column)); }
 
+// Sums kept under no column (the chart's) take no room.
 void DataGrid::widenToSums() {
     for (const auto* items : {&model_.footerSumItems(), &model_.groupSumItems()})
         for (const SumItem& item : *items) {
+            if (item.column < 0) continue;
             const int needed = sumsWidth(item.column);
             if (model_.columnDef(item.column).width < needed)
                 model_.setColumnWidth(item.column, needed);
