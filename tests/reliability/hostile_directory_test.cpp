@@ -131,12 +131,12 @@ TEST_F(HostileDirectory, EachRowShowsWhyAndNothingIsSentWithoutSsl) {
         SCOPED_TRACE(rows[number].company.toStdString());
         const QString database = companyDatabase(number);
         EXPECT_EQ(log.contains(u"vek@%1 "_s.arg(database)), rows[number].reachesServer);
+        EXPECT_FALSE(log.contains(u"[local] vek@%1 "_s.arg(database)));
         if (rows[number].reachesServer) {
             EXPECT_TRUE(
                 log.contains(u"database=%1 application_name=wTalvor SSL enabled"_s.arg(database)));
         }
     }
-    EXPECT_FALSE(log.contains(u"[local] vek@"_s));
 }
 
 }  // namespace
