@@ -122,6 +122,13 @@ QString firstCharacters(const QString& text, qsizetype n) {
     return text.left(units);
 }
 
+// The proposal is the same every time, whatever was chosen before.
+std::optional<QString> askFileName(const QString& extension) {
+    return wt::dialogs().saveFileName(
+        {u"*."_s + extension, u"ReceivablesPayablesAgingAnalysis."_s + extension,
+         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)});
+}
+
 }  // namespace
 
 TfAccountsPayableReceivableAging::TfAccountsPayableReceivableAging(QWidget* parent)
@@ -461,13 +468,8 @@ QString TfAccountsPayableReceivableAging::parametersText() const {
         QLocale().toString(shown->rate, 'g', QLocale::FloatingPointShortest));
 }
 
-// The proposal is the same at every export, whatever was chosen before.
 void TfAccountsPayableReceivableAging::Button1Click() {
-    const std::optional<QString> path = wt::dialogs().saveFileName(
-        {u"*.xlsx"_s, u"ReceivablesPayablesAgingAnalysis.xlsx"_s,
-         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)});
-    if (!path) return;
-    startExport(*path);
+    if (const std::optional<QString> path = askFileName(u"xlsx"_s)) startExport(*path);
 }
 
 // The rows are written in slices from the event loop while the window is
@@ -542,13 +544,8 @@ void TfAccountsPayableReceivableAging::ButtonPrintClick() {
     aging::showPrintPreview(printSource(), *this);
 }
 
-// The proposal is the same every time, as the export's.
 void TfAccountsPayableReceivableAging::ButtonPdfClick() {
-    const std::optional<QString> path = wt::dialogs().saveFileName(
-        {u"*.pdf"_s, u"ReceivablesPayablesAgingAnalysis.pdf"_s,
-         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)});
-    if (!path) return;
-    startPdf(*path);
+    if (const std::optional<QString> path = askFileName(u"pdf"_s)) startPdf(*path);
 }
 
 // The pages are painted in slices from the event loop while the window is
