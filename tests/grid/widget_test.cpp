@@ -807,7 +807,9 @@ TEST(Groups, ExpandAndCollapseByKeyAndMouse) {
     QTest::keyClick(rows, Qt::Key_Minus);
     EXPECT_FALSE(model.isExpanded(0));
     QTest::keyClick(rows, Qt::Key_Down);
-    EXPECT_EQ(model.focusedRow(), 2) << "the group footer takes no focus";
+    EXPECT_EQ(model.focusedRow(), 1) << "the group footer's sums are reached by Down too";
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(model.focusedRow(), 2);
     QTest::mouseClick(rows, Qt::LeftButton, {}, shown.widget->expandButtonRect(2).center());
     EXPECT_TRUE(model.isExpanded(2));
 }
