@@ -42,12 +42,14 @@ Announcement* announcementOf(const QWidget& widget) {
 // (a focus given back, inputs enabled again): a reader prunes what it was
 // told before a flood of changes, and a focus that comes last is the flood's
 // end.
+// Each text is named when it is told, so that two told in a row are heard
+// in their order, each once.
 void announce(QWidget& widget, const QString& text) {
     installAnnouncementAccessibility();
     Announcement* notification = announcementOf(widget);
     if (!notification) notification = new Announcement(widget.window());
-    notification->setAccessibleName(text);
-    QTimer::singleShot(300, notification, [notification] {
+    QTimer::singleShot(300, notification, [notification, text] {
+        notification->setAccessibleName(text);
         QAccessibleEvent shown(notification, QAccessible::ObjectShow);
         QAccessible::updateAccessibility(&shown);
     });

@@ -14,10 +14,10 @@ class QWidget;
 namespace wt {
 
 // Says the text through the notification of the window that holds the
-// widget; made on first use.
+// widget (made on first use), from the event loop a moment later.
 void announce(QWidget& widget, const QString& text);
 
-// What the window of the widget announced last; empty before anything.
+// What the window of the widget told last; empty before anything.
 QString lastAnnouncement(const QWidget& widget);
 
 }  // namespace wt

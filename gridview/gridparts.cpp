@@ -587,9 +587,16 @@ int FilterRowBar::columnOf(const QObject* part) const {
     return -1;
 }
 
+// Its text selected as Tab selects it, once readers were told the focus: a
+// line edit selects on a Tab focus before Qt tells the focus, and Orca then
+// takes the selection for the focus and reads no name.
 void FilterRowBar::focusCell(int visual) {
     grid_.scrollToColumn(visual);
-    editors_.at(grid_.geometry().spans[size_t(visual)].column)->setFocus(Qt::TabFocusReason);
+    QWidget* editor = editors_.at(grid_.geometry().spans[size_t(visual)].column).get();
+    editor->setFocus(Qt::OtherFocusReason);
+    auto* text = qobject_cast<QLineEdit*>(editor);
+    if (!text) text = editor->findChild<QLineEdit*>();
+    if (text) text->selectAll();
 }
 
 void FilterRowBar::backToRows() {

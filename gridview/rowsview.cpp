@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionButton>
+#include <QTimer>
 
 #include "accessiblegrid.h"
 #include "core/dispatch.h"
@@ -566,9 +567,14 @@ void RowsView::showMenuAtFocus() {
         viewport()->mapToGlobal(QPoint(left, std::clamp(row.bottom(), 0, viewport()->height()))));
 }
 
+// Qt tells readers that the rows took the focus after this event: the
+// current cell is told after that, or a reader stays on the table and reads
+// the next cell as if the row had changed.
 void RowsView::focusInEvent(QFocusEvent*) {
     viewport()->update();
-    announceFocus();
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus()) announceFocus();
+    });
 }
 void RowsView::focusOutEvent(QFocusEvent*) { viewport()->update(); }
 

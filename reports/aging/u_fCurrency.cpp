@@ -112,6 +112,9 @@ void TfCurrency::listRead(const std::shared_ptr<ListRead>& read, std::exception_
     if (closeAsked_) return QDialog::done(*closeAsked_);
     if (!failure) dsMoneda.refreshWith(std::move(read->rows));
     focusShownCode();
+    // The keys start in the list, where the picker opened: its inputs took
+    // no focus while they were disabled for the read.
+    cxGrid1->setFocus(Qt::OtherFocusReason);
     wt::endOfWork(failure, u"The reading of the currencies was stopped."_s);
 }
 

@@ -635,6 +635,19 @@ TEST_F(PickerTest, TheWholeNavigatorShowsAtTheDesignedSize) {
         QDialog::Rejected);
 }
 
+// The keys start in the list, on the field's currency whatever its case.
+TEST_F(PickerTest, OpensWithTheKeysInTheListOnTheFieldsCurrency) {
+    for (const QString& typed : {u"usd"_s, u"EUR"_s}) {
+        currencyField().setText(typed);
+        pick(
+            [&] {
+                EXPECT_EQ(fCurrency->focusWidget(), rowsArea()->parentWidget());
+                EXPECT_EQ(fCurrency->chosenCode(), typed.toUpper());
+            },
+            QDialog::Rejected);
+    }
+}
+
 // Enter is no OK (it moves through the grid); Escape closes as the close
 // box does, handing nothing over.
 TEST_F(PickerTest, OkOrEscapeClosesThePicker) {
