@@ -600,7 +600,6 @@ void FilterRowBar::focusCell(int visual) {
 }
 
 void FilterRowBar::backToRows() {
-    grid_.setFocusedColumn(lastColumn_);
     grid_.focusRows(Qt::OtherFocusReason);
 }
 
@@ -617,7 +616,12 @@ void FilterRowBar::tabFrom(int column, QKeyEvent* key) {
 bool FilterRowBar::eventFilter(QObject* watched, QEvent* event) {
     const int column = columnOf(watched);
     if (column < 0) return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusIn) lastColumn_ = column;
+    // The current cell follows the filter row's, so that Up from the rows
+    // comes back to the cell last left and readers hear the same column.
+    if (event->type() == QEvent::FocusIn) {
+        lastColumn_ = column;
+        grid_.setFocusedColumn(column);
+    }
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool alt = key->modifiers() & Qt::AltModifier;

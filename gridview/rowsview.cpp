@@ -449,7 +449,7 @@ void RowsView::handleKey(QKeyEvent* event) {
         case Qt::Key_Up:
             if (footerFocused_) return leaveFooter();
             if (model.focusedRow() <= 0 && !control)
-                return filterRow_->enter(grid_.focusedColumn());
+                return filterRow_->enter(currentColumn());
             return control ? grid_.moveFocusBy(-1) : stepRows(-1);
         case Qt::Key_Down:
             if (atLastRow && grid_.appendAllowed() && grid_.isEditable())

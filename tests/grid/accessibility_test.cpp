@@ -19,6 +19,7 @@
 #include <random>
 #include <tuple>
 
+#include "core/announcement.h"
 #include "fixtures.h"
 #include "gridview/accessiblegrid.h"
 #include "gridview/datagrid.h"
@@ -318,4 +319,21 @@ TEST(Accessible, CellsAreKeptUntilTheListingChanges) {
         for (QAccessible::Id id : asked)
             ASSERT_EQ(QAccessible::accessibleInterface(id), nullptr) << "step " << step;
     }
+}
+
+// Readers are told what a filter leaves once typing into it pauses, without
+// the focus moving: one announcement for a word typed, not one a key.
+TEST(Accessible, AFilterTellsTheRowsItLeavesOnceTypingPauses) {
+    Read read;
+    grid::GridModel& model = *read.grid.model;
+    for (const QString& typed :
+         {QStringLiteral("%a"), QStringLiteral("%al"), QStringLiteral("%alf%")})
+        model.setFilterValue(Partner, typed);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !wt::lastAnnouncement(*read.widget).isEmpty(); }, 3000));
+    EXPECT_EQ(wt::lastAnnouncement(*read.widget), "2 of 4 rows");
+    model.setFilterValue(Partner, QString());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return wt::lastAnnouncement(*read.widget) == "4 rows"; }, 3000))
+        << wt::lastAnnouncement(*read.widget).toStdString();
 }
