@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -599,9 +598,7 @@ void FilterRowBar::focusCell(int visual) {
     if (text) text->selectAll();
 }
 
-void FilterRowBar::backToRows() {
-    grid_.focusRows(Qt::OtherFocusReason);
-}
+void FilterRowBar::backToRows() { grid_.focusRows(Qt::OtherFocusReason); }
 
 void FilterRowBar::tabFrom(int column, QKeyEvent* key) {
     const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
@@ -689,7 +686,7 @@ void FooterBar::paintEvent(QPaintEvent*) {
                   [this](int column) { return grid_.model().footerSumText(column); });
     if (rows().isFooterFocused() && rows().hasFocus() &&
         grid_.focusedVisual() < int(geometry.spans.size()))
-        paintFocusFrame(painter, sumCell(geometry, grid_.focusedVisual(), band), *this);
+        paintFocusFrame(painter, sumCell(geometry, grid_.focusedVisual(), band));
     painter.setClipping(false);
     paintRaised(painter, QRect(0, 0, GridGeometry::indicatorWidth, height()),
                 grid_.look(StyleElement::Indicator).background);
@@ -713,11 +710,16 @@ QRect sumCell(const GridGeometry& geometry, int visual, const QRect& band) {
     return geometry.spanRect(visual, band.top(), band.height()).adjusted(1, 2, -2, -3);
 }
 
-void paintFocusFrame(QPainter& painter, const QRect& cell, const QWidget& widget) {
-    QStyleOptionFocusRect option;
-    option.initFrom(&widget);
-    option.rect = cell.adjusted(1, 1, -2, -2);
-    widget.style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, &widget);
+// Dark outside, light inside: seen on a selected row's dark blue as on the
+// pale rows and the sums.
+void paintFocusFrame(QPainter& painter, const QRect& cell) {
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(cell.adjusted(0, 0, -1, -1));
+    painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    painter.drawRect(cell.adjusted(1, 1, -2, -2));
+    painter.restore();
 }
 
 void showCutSum(QWidget& widget, QHelpEvent& help, const GridGeometry& geometry, const Look& look,

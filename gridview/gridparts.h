@@ -67,7 +67,7 @@ void paintSumCells(QPainter& painter, const GridGeometry& geometry, const Look& 
 // The sunken cell a sum is drawn in, in the band, under a shown column.
 QRect sumCell(const GridGeometry& geometry, int visual, const QRect& band);
 // The keyboard's current cell, framed in the style's focus rectangle.
-void paintFocusFrame(QPainter& painter, const QRect& cell, const QWidget& widget);
+void paintFocusFrame(QPainter& painter, const QRect& cell);
 // A tool-tip event over a sum band: shows the whole sum when its cell cuts
 // it, and no tip otherwise.
 void showCutSum(QWidget& widget, QHelpEvent& help, const GridGeometry& geometry, const Look& look,

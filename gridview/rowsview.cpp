@@ -197,7 +197,7 @@ void RowsView::paintDataRow(QPainter& painter, int listedRow, const QRect& rect)
     if (focusedRow && grid_.wholeRowSelection() && hasFocus() && !footerFocused_ &&
         grid_.focusedVisual() < int(geometry.spans.size()))
         paintFocusFrame(painter,
-                        geometry.spanRect(grid_.focusedVisual(), rect.top(), rect.height()), *this);
+                        geometry.spanRect(grid_.focusedVisual(), rect.top(), rect.height()));
 }
 
 void RowsView::paintGroupRow(QPainter& painter, int listedRow, const QRect& rect) {
@@ -233,7 +233,7 @@ void RowsView::paintGroupFooter(QPainter& painter, int listedRow, const QRect& r
                   [&](int column) { return model.groupSumText(listedRow, column); });
     if (listedRow == model.focusedRow() && hasFocus() &&
         grid_.focusedVisual() < int(geometry.spans.size()))
-        paintFocusFrame(painter, sumCell(geometry, grid_.focusedVisual(), band), *this);
+        paintFocusFrame(painter, sumCell(geometry, grid_.focusedVisual(), band));
 }
 
 QRect RowsView::groupFooterBand(int listedRow, const QRect& rect) const {
@@ -448,8 +448,7 @@ void RowsView::handleKey(QKeyEvent* event) {
     switch (key) {
         case Qt::Key_Up:
             if (footerFocused_) return leaveFooter();
-            if (model.focusedRow() <= 0 && !control)
-                return filterRow_->enter(currentColumn());
+            if (model.focusedRow() <= 0 && !control) return filterRow_->enter(currentColumn());
             return control ? grid_.moveFocusBy(-1) : stepRows(-1);
         case Qt::Key_Down:
             if (atLastRow && grid_.appendAllowed() && grid_.isEditable())
