@@ -870,6 +870,20 @@ struct Editing : ::testing::Test, WithDialogs, Shown {
     }
 };
 
+// A cell editor reads as its column, and says so when it edits a new row.
+TEST_F(Editing, TheCellEditorIsNamedAfterItsColumn) {
+    for (const auto& [key, description] :
+         {std::pair{Qt::Key_F2, "Editing"}, std::pair{Qt::Key_Insert, "New row"}}) {
+        QTest::keyClick(rows(), key);
+        if (key == Qt::Key_Insert) QTest::keyClick(rows(), Qt::Key_F2);
+        ASSERT_NE(widget->cellEditor(), nullptr) << key;
+        EXPECT_EQ(widget->cellEditor()->accessibleName(), "Partner");
+        EXPECT_EQ(widget->cellEditor()->accessibleDescription(), description);
+        QTest::keyClick(widget->cellEditor(), Qt::Key_Escape);
+        QTest::keyClick(rows(), Qt::Key_Escape);
+    }
+}
+
 TEST_F(Editing, EnterMovesToTheNextCellThenTheNextRow) {
     for (int i = 0; i < 5; ++i) QTest::keyClick(rows(), Qt::Key_Return);
     EXPECT_EQ(widget->focusedColumn(), Paid);
