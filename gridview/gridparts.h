@@ -276,6 +276,7 @@ class RowsView : public QAbstractScrollArea {
     void moveAcross(int step);
     bool isOnSums() const;
     bool hasSumAt(int visual) const;
+    bool standOnASum();
     void stepRows(int step);
     void enterFooter();
     void footerFocusChanged();

@@ -361,22 +361,33 @@ void RowsView::stepRows(int step) {
     const GridModel& model = grid_.model();
     if (model.rowCount() == 0) return;
     const int target = std::clamp(model.focusedRow() + step, 0, model.rowCount() - 1);
-    if (target != model.focusedRow()) grid_.moveFocus(target);
+    if (target == model.focusedRow()) return;
+    grid_.moveFocus(target);
+    if (model.focusedRow() == target && model.row(target).kind == RowKind::GroupFooter)
+        standOnASum();
+}
+
+// On a row of sums the current cell stands on a sum: where it is when its
+// column has one, else on the first; false when the row has none.
+bool RowsView::standOnASum() {
+    const int count = int(grid_.geometry().spans.size());
+    if (grid_.focusedVisual() < count && hasSumAt(grid_.focusedVisual())) return true;
+    for (int visual = 0; visual < count; ++visual)
+        if (hasSumAt(visual)) {
+            grid_.setFocusedVisual(visual);
+            return true;
+        }
+    return false;
 }
 
 // Below the last row the footer's sums take the focus, a cell at a time.
 void RowsView::enterFooter() {
-    const int count = int(grid_.geometry().spans.size());
     if (!footer_->isVisible() || grid_.model().rowCount() == 0) return;
     footerFocused_ = true;
-    int first = -1;
-    for (int visual = 0; visual < count && first < 0; ++visual)
-        if (hasSumAt(visual)) first = visual;
-    if (first < 0) {
+    if (!standOnASum()) {
         footerFocused_ = false;
         return;
     }
-    if (!hasSumAt(grid_.focusedVisual())) grid_.setFocusedVisual(first);
     footerFocusChanged();
 }
 

@@ -337,3 +337,19 @@ TEST(Accessible, AFilterTellsTheRowsItLeavesOnceTypingPauses) {
         QTest::qWaitFor([&] { return wt::lastAnnouncement(*read.widget) == "4 rows"; }, 3000))
         << wt::lastAnnouncement(*read.widget).toStdString();
 }
+
+// Down walks onto a group's sums as onto a row, and the current cell stands
+// on a sum, so a reader hears one with what it sums.
+TEST(Accessible, DownReachesAGroupsSumsStandingOnASum) {
+    Read read;
+    read.grid.model->setGrouping({Currency});
+    read.widget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(read.widget.get()));
+    QWidget* rows = read.widget->rowsArea();
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Down);
+    QAccessibleInterface* cell = read.table()->focusChild();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), "100.50");
+    EXPECT_EQ(cell->text(QAccessible::Description), "Sum of Curr. : EUR");
+}
