@@ -1,11 +1,13 @@
 #include "u_fMenuTalvor.h"
 
+#include <QAccessible>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -14,6 +16,7 @@
 #include "data/u_dmCon.h"
 #include "login/u_fLogin.h"
 #include "reports/aging/u_fAccountsPayableReceivableAging.h"
+#include "ui/accessibleroles.h"
 #include "ui/windowstyle.h"
 
 TfMenuTalvor* fMenuTalvor = nullptr;
@@ -23,12 +26,6 @@ namespace {
 const QString kSummaryReport = QStringLiteral("Jobwise summary report");
 const QString kDetailedReport = QStringLiteral("Jobwise detailed report");
 const QString kAgingReport = QStringLiteral("Accounts payable/receivable - aging");
-
-QFrame* panel(QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    return frame;
-}
 
 void fill(QFrame* panel, QWidget* content, Qt::Alignment alignment = {}) {
     auto* layout = new QHBoxLayout(panel);
@@ -54,11 +51,11 @@ void showInFront(QWidget& window) {
 
 TfMenuTalvor::TfMenuTalvor(QWidget* parent)
     : QWidget(parent),
-      PanelLogin(panel(this)),
-      PanelMenu(panel(this)),
+      PanelLogin(new wt::Panel(this)),
+      PanelMenu(new wt::Panel(this)),
       ButtonLogin(new QPushButton(QStringLiteral("Login"), PanelLogin)),
       TreeView1(new QTreeWidget(PanelMenu)),
-      PanelVersion(panel(this)),
+      PanelVersion(new wt::Panel(this)),
       Label1(new QLabel(QStringLiteral("wTalvor v.2021.04.07 "), PanelVersion)) {
     wt::applyWindowDefaults(*this, QStringLiteral("fMenuTalvor"), {341, 340});
     buildPanels();
@@ -83,9 +80,9 @@ void TfMenuTalvor::buildPanels() {
     fill(PanelMenu, TreeView1);
     // Names a listener understands; the window titles are the forms' names.
     setAccessibleName(QStringLiteral("wTalvor main window"));
-    PanelLogin->setAccessibleName(QStringLiteral("Login panel"));
+    PanelLogin->setAccessibleName(QStringLiteral("Login"));
     PanelVersion->setAccessibleName(QStringLiteral("Version"));
-    PanelMenu->setAccessibleName(QStringLiteral("Menu panel"));
+    PanelMenu->setAccessibleName(QStringLiteral("Menu"));
     TreeView1->setAccessibleName(QStringLiteral("Reports"));
 
     auto* stack = new QVBoxLayout(this);
@@ -158,7 +155,20 @@ void TfMenuTalvor::TreeView1KeyDown(int key) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) showSelectedWindow();
 }
 
+// Qt tells readers that the tree took the focus after it told them its
+// current entry, so a reader says "tree" and not where the arrows start:
+// the entry is told once more, after the tree.
+void TfMenuTalvor::tellCurrentEntry() {
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(TreeView1);
+    QAccessibleInterface* entry = tree ? tree->focusChild() : nullptr;
+    if (!entry) return;
+    QAccessibleEvent focus(entry, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
 bool TfMenuTalvor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && watched == TreeView1)
+        QTimer::singleShot(0, this, [this] { tellCurrentEntry(); });
     if (event->type() == QEvent::MouseButtonPress && watched == TreeView1->viewport())
         selectedAtPress_ = TreeView1->currentItem();
     else if (event->type() == QEvent::KeyPress && watched == TreeView1) {

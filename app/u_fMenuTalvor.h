@@ -35,6 +35,7 @@ class TfMenuTalvor : public QWidget {
     void buildTree();
     QString selectedEntry() const;
     void showSelectedWindow();
+    void tellCurrentEntry();
 
     // What was selected when the mouse went down: a click that changed the
     // selection has been answered by the change already.

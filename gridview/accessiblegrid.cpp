@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -46,6 +47,56 @@ class CellCache {
   private:
     std::uint64_t generation_ = 0;
     std::unordered_map<std::int64_t, QAccessible::Id> ids_;
+};
+
+// The table's rows are the listed rows but the group footers, so that
+// "table with N rows" and "row i of N" count what a reader walks through
+// (documents, and the groups that hold them), not the sums; a group
+// footer's cells are children of the table after its rows' cells, read
+// with their columns. Made for one listing, when a reader first asks.
+class RowMap {
+  public:
+    void follow(std::uint64_t generation, const GridModel& model) {
+        if (generation == generation_ && listed_ == model.rowCount()) return;
+        generation_ = generation;
+        listed_ = model.rowCount();
+        footers_.clear();
+        if (model.levelCount() == 0) return;
+        for (int row = 0; row < listed_; ++row)
+            if (model.row(row).kind == RowKind::GroupFooter) footers_.push_back(row);
+    }
+    int tableRows() const { return listed_ - footerCount(); }
+    int footerCount() const { return int(footers_.size()); }
+    // -1 for a group footer.
+    int tableRowOf(int listedRow) const {
+        const auto before = std::lower_bound(footers_.begin(), footers_.end(), listedRow);
+        if (before != footers_.end() && *before == listedRow) return -1;
+        return listedRow - int(before - footers_.begin());
+    }
+    // Footer i has i footers before it, so footers_[i] - i rows of the
+    // table; those at or before the row push it down by one each.
+    int listedRowOf(int tableRow) const {
+        int low = 0, high = footerCount();
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (footers_[size_t(middle)] - middle <= tableRow)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return tableRow + low;
+    }
+    // The footer's place among the group footers, -1 for another row.
+    int footerOrdinal(int listedRow) const {
+        const auto found = std::lower_bound(footers_.begin(), footers_.end(), listedRow);
+        return found != footers_.end() && *found == listedRow ? int(found - footers_.begin()) : -1;
+    }
+    int footerRow(int ordinal) const { return footers_[size_t(ordinal)]; }
+
+  private:
+    std::uint64_t generation_ = 0;
+    int listed_ = -1;
+    std::vector<int> footers_;
 };
 
 enum class CellPlace : std::uint8_t { Header, Rows, Footer };
@@ -97,10 +148,11 @@ class CellAccessible : public QAccessibleInterface,
     QList<QAccessibleInterface*> columnHeaderCells() const override;
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
     int columnIndex() const override { return visual_; }
-    int rowIndex() const override { return row_; }
+    int rowIndex() const override;
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
+    int listedRow() const { return row_; }
 
   private:
     const GridModel& model() const { return view_->grid().model(); }
@@ -136,13 +188,17 @@ QString CellAccessible::shownText() const {
     return model().cellText(row_, column());
 }
 
+// The sums say what they sum: the footer's the column (a reader tells no
+// column header there), a group footer's its group (its column is the
+// header a reader tells).
 QString CellAccessible::text(QAccessible::Text kind) const {
     if (!isValid()) return {};
     if (kind == QAccessible::Name) return shownText();
-    // The sums say what they sum: the caption of their column.
-    const bool sum = place_ == CellPlace::Footer ||
-                     (place_ == CellPlace::Rows && this->kind() == RowKind::GroupFooter);
-    if (kind == QAccessible::Description && sum) return model().columnDef(column()).caption;
+    if (kind != QAccessible::Description) return {};
+    if (place_ == CellPlace::Footer)
+        return QStringLiteral("Sum of %1").arg(model().columnDef(column()).caption);
+    if (place_ == CellPlace::Rows && this->kind() == RowKind::GroupFooter)
+        return QStringLiteral("Sum of %1").arg(model().groupCaption(row_));
     return {};
 }
 
@@ -172,14 +228,18 @@ QAccessible::Role CellAccessible::role() const {
 }
 
 bool CellAccessible::isSelected() const {
-    if (place_ != CellPlace::Rows || !isValid() || row_ != model().focusedRow()) return false;
+    if (!isValid()) return false;
+    if (place_ == CellPlace::Footer)
+        return view_->isFooterFocused() && visual_ == view_->grid().focusedVisual();
+    if (place_ != CellPlace::Rows || row_ != model().focusedRow() || view_->isFooterFocused())
+        return false;
     return view_->grid().wholeRowSelection() || isGroupRow() ||
            visual_ == view_->grid().focusedVisual();
 }
 
 bool CellAccessible::isFocused() const {
     if (!isSelected() || !view_->hasFocus()) return false;
-    return visual_ == accessibleFocusVisual(view_->grid(), row_);
+    return place_ == CellPlace::Footer || visual_ == accessibleFocusVisual(view_->grid(), row_);
 }
 
 QStringList CellAccessible::actionNames() const {
@@ -211,11 +271,12 @@ QAccessible::State CellAccessible::state() const {
         return state;
     }
     state.readOnly = true;
-    if (place_ != CellPlace::Rows) return state;
+    if (place_ == CellPlace::Header) return state;
     state.selectable = true;
     state.focusable = true;
     state.selected = isSelected();
     state.focused = isFocused();
+    if (place_ == CellPlace::Footer) return state;
     const int first = view_->firstRow();
     state.offscreen = row_ < first || row_ >= first + view_->visibleRows();
     state.invisible = state.offscreen;
@@ -231,8 +292,9 @@ QAccessible::State CellAccessible::state() const {
     return state;
 }
 
-// The rows: a table over the listed rows and the shown columns, with the
-// filter row and the footer as its first children.
+// The rows: a table over the listed rows but the group footers and the
+// shown columns, with the filter row and the footer as its first children,
+// and the group footers' cells after the rows' cells.
 class TableAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
   public:
     explicit TableAccessible(RowsView* view) : QAccessibleWidget(view, QAccessible::Table) {}
@@ -244,14 +306,14 @@ class TableAccessible : public QAccessibleWidget, public QAccessibleTableInterfa
             text = view()->parentWidget()->accessibleName();
         return text;
     }
-    int childCount() const override { return accessibleCellIndex(columnCount(), rowCount(), 0); }
+    int childCount() const override {
+        return footersIndex() + rows().footerCount() * columnCount();
+    }
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* focusChild() const override {
-        const int row = model().focusedRow();
-        if (!view()->hasFocus() || row < 0 || columnCount() == 0) return nullptr;
-        return cellAt(row, accessibleFocusVisual(grid(), row));
+        return view()->hasFocus() ? currentCell() : nullptr;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TableInterface)
@@ -270,19 +332,20 @@ class TableAccessible : public QAccessibleWidget, public QAccessibleTableInterfa
     }
     QString rowDescription(int) const override { return {}; }
     int selectedColumnCount() const override { return 0; }
-    int selectedRowCount() const override { return model().focusedRow() >= 0 ? 1 : 0; }
+    int selectedRowCount() const override { return int(selectedRows().size()); }
     int columnCount() const override { return int(grid().geometry().spans.size()); }
-    int rowCount() const override { return model().rowCount(); }
+    int rowCount() const override { return rows().tableRows(); }
     QList<int> selectedColumns() const override { return {}; }
     QList<int> selectedRows() const override {
-        const int row = model().focusedRow();
+        const int row = model().focusedRow() >= 0 ? tableRowOf(model().focusedRow()) : -1;
         return row >= 0 ? QList<int>{row} : QList<int>{};
     }
     bool isColumnSelected(int) const override { return false; }
-    bool isRowSelected(int row) const override { return row >= 0 && row == model().focusedRow(); }
+    bool isRowSelected(int row) const override { return row >= 0 && selectedRows().contains(row); }
     // Selecting a row moves the focus to it, as the keys do.
     bool selectRow(int row) override {
-        return row >= 0 && row < rowCount() && wt::dispatch([&] { grid().moveFocus(row); });
+        return row >= 0 && row < rowCount() &&
+               wt::dispatch([&] { grid().moveFocus(rows().listedRowOf(row)); });
     }
     bool selectColumn(int) override { return false; }
     bool unselectRow(int) override { return false; }
@@ -294,19 +357,32 @@ class TableAccessible : public QAccessibleWidget, public QAccessibleTableInterfa
             return new CellAccessible(view(), CellPlace::Header, -1, visual);
         });
     }
+    int tableRowOf(int listedRow) const { return rows().tableRowOf(listedRow); }
+    // The cell the keys are on: in a row, a group footer or the footer.
+    QAccessibleInterface* currentCell() const;
 
   private:
     RowsView* view() const { return static_cast<RowsView*>(widget()); }
     GridHost& grid() const { return view()->grid(); }
     const GridModel& model() const { return grid().model(); }
+    const RowMap& rows() const {
+        rows_.follow(view()->listingGeneration(), model());
+        return rows_;
+    }
+    int footersIndex() const { return accessibleHeadersIndex + columnCount() * (rowCount() + 1); }
+    QAccessibleInterface* listedCell(int listedRow, int visual) const {
+        return cells_.get(view()->listingGeneration(), listedRow, visual, [&] {
+            return new CellAccessible(view(), CellPlace::Rows, listedRow, visual);
+        });
+    }
 
     mutable CellCache cells_;
+    mutable RowMap rows_;
 };
 
 QAccessibleInterface* TableAccessible::cellAt(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return nullptr;
-    return cells_.get(view()->listingGeneration(), row, column,
-                      [&] { return new CellAccessible(view(), CellPlace::Rows, row, column); });
+    return listedCell(rows().listedRowOf(row), column);
 }
 
 QAccessibleInterface* TableAccessible::child(int index) const {
@@ -318,7 +394,9 @@ QAccessibleInterface* TableAccessible::child(int index) const {
     const int place = index - accessibleHeadersIndex;
     if (columns == 0 || place < 0 || index >= childCount()) return nullptr;
     if (place < columns) return headerCell(place);
-    return cellAt(place / columns - 1, place % columns);
+    if (index < footersIndex()) return cellAt(place / columns - 1, place % columns);
+    const int footer = (index - footersIndex()) / columns;
+    return listedCell(rows().footerRow(footer), (index - footersIndex()) % columns);
 }
 
 int TableAccessible::indexOfChild(const QAccessibleInterface* child) const {
@@ -331,7 +409,10 @@ int TableAccessible::indexOfChild(const QAccessibleInterface* child) const {
     if (child->role() != QAccessible::Cell) return -1;
     auto* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
     if (!cell || cell->table() != this) return -1;
-    return accessibleCellIndex(columns, cell->rowIndex(), cell->columnIndex());
+    const int row = cell->rowIndex();
+    if (row >= 0) return accessibleHeadersIndex + columns * (row + 1) + cell->columnIndex();
+    const int footer = rows().footerOrdinal(static_cast<const CellAccessible*>(cell)->listedRow());
+    return footer < 0 ? -1 : footersIndex() + footer * columns + cell->columnIndex();
 }
 
 QAccessibleInterface* TableAccessible::childAt(int x, int y) const {
@@ -347,23 +428,37 @@ QAccessibleInterface* TableAccessible::childAt(int x, int y) const {
     if (header->rect().contains(inHeader)) return headerCell(visual);
     const QPoint inRows = view()->viewport()->mapFromGlobal(global);
     const int row = view()->viewport()->rect().contains(inRows) ? view()->rowAt(inRows.y()) : -1;
-    return row >= 0 ? cellAt(row, visual) : nullptr;
+    return row >= 0 ? listedCell(row, visual) : nullptr;
+}
+
+QAccessibleInterface* TableAccessible::currentCell() const {
+    const int row = model().focusedRow();
+    if (row < 0 || columnCount() == 0) return nullptr;
+    if (view()->isFooterFocused())
+        return child(accessibleFooterIndex)->child(grid().focusedVisual());
+    return listedCell(row, accessibleFocusVisual(grid(), row));
 }
 
 QList<QAccessibleInterface*> TableAccessible::selectedCells() const {
     const int row = model().focusedRow();
     if (row < 0 || columnCount() == 0) return {};
-    if (!grid().wholeRowSelection() || model().row(row).kind == RowKind::Group)
-        return {cellAt(row, accessibleFocusVisual(grid(), row))};
+    const bool wholeRow =
+        grid().wholeRowSelection() && !view()->isFooterFocused() && tableRowOf(row) >= 0;
+    if (!wholeRow || model().row(row).kind == RowKind::Group) return {currentCell()};
     QList<QAccessibleInterface*> cells;
-    for (int visual = 0; visual < columnCount(); ++visual) cells << cellAt(row, visual);
+    for (int visual = 0; visual < columnCount(); ++visual) cells << listedCell(row, visual);
     return cells;
 }
 
 QList<QAccessibleInterface*> CellAccessible::columnHeaderCells() const {
     auto* table = dynamic_cast<TableAccessible*>(parent());
-    if (!table || !isValid()) return {};
+    if (!table || !isValid() || place_ == CellPlace::Header) return {};
     return {table->headerCell(visual_)};
+}
+
+int CellAccessible::rowIndex() const {
+    auto* table = dynamic_cast<TableAccessible*>(parent());
+    return place_ == CellPlace::Rows && table ? table->tableRowOf(row_) : -1;
 }
 
 // The footer: one cell a shown column, named by its sum (empty where the
@@ -406,9 +501,13 @@ QAccessibleInterface* gridPartAccessible(const QString&, QObject* object) {
 }  // namespace
 
 int accessibleFocusVisual(const GridHost& grid, int listedRow) {
-    const bool oneCell =
-        !grid.wholeRowSelection() && grid.model().row(listedRow).kind != RowKind::Group;
-    return oneCell ? grid.focusedVisual() : 0;
+    if (grid.model().row(listedRow).kind == RowKind::Group) return 0;
+    return std::clamp(grid.focusedVisual(), 0, std::max(0, int(grid.geometry().spans.size()) - 1));
+}
+
+QAccessibleInterface* accessibleCurrentCell(QWidget& rows) {
+    auto* table = dynamic_cast<TableAccessible*>(QAccessible::queryAccessibleInterface(&rows));
+    return table ? table->currentCell() : nullptr;
 }
 
 void installGridAccessibility() {

@@ -7,6 +7,9 @@
 // them and dropped when the listing changes, so a million listed rows cost
 // nothing until they are read.
 
+class QAccessibleInterface;
+class QWidget;
+
 namespace grid {
 
 class GridHost;
@@ -17,16 +20,17 @@ void installGridAccessibility();
 
 // The table's children: the filter row, the footer, then the column headers
 // and the cells row by row (a group row's caption and state in its first
-// cell, the others empty).
+// cell, the others empty), then the cells of the group footers, which are
+// no rows of the table: its rows count what a reader walks through.
 inline constexpr int accessibleFilterRowIndex = 0;
 inline constexpr int accessibleFooterIndex = 1;
 inline constexpr int accessibleHeadersIndex = 2;
-inline int accessibleCellIndex(int columns, int listedRow, int visual) {
-    return accessibleHeadersIndex + columns * (listedRow + 1) + visual;
-}
-// The cell of a listed row that stands for the focus, as Qt's item views
-// show it: the focused column's, or the first where the whole row is
-// selected or the row is a group row.
+// The cell of a listed row that stands for the focus: the current cell,
+// which Left and Right move also where whole rows are selected; a group
+// row's first.
 int accessibleFocusVisual(const GridHost& grid, int listedRow);
+// The current cell of the rows as readers are told it: in a row, a group
+// footer or the footer; null while nothing is listed.
+QAccessibleInterface* accessibleCurrentCell(QWidget& rows);
 
 }  // namespace grid

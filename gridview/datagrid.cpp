@@ -7,12 +7,14 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "accessiblegrid.h"
+#include "core/announcement.h"
 #include "core/dialogs.h"
 #include "core/dispatch.h"
 #include "core/errors.h"
@@ -26,6 +28,9 @@
 namespace grid {
 
 namespace {
+
+// Long enough for the next keystroke of a word being typed.
+constexpr int filteredCountDelayMilliseconds = 700;
 
 bool isDataChanging(NavigatorButton button) {
     switch (button) {
@@ -90,17 +95,22 @@ DataGrid::DataGrid(GridModel& model, QWidget* parent)
     connect(&model.source(), &DataSource::rowsReset, this, &DataGrid::widenToSums);
     connect(&model, &GridModel::columnsChanged, this, &DataGrid::layoutColumns);
     connect(&model, &GridModel::focusedRowChanged, this, &DataGrid::focusChanged);
+    filteredCount_ = new QTimer(this);
+    filteredCount_->setSingleShot(true);
+    filteredCount_->setInterval(filteredCountDelayMilliseconds);
+    connect(filteredCount_, &QTimer::timeout, this, &DataGrid::announceFilteredCount);
     connect(&model, &GridModel::filterChanged, this, [this] {
         filterRow_->showValues();
         filterBox_->showFilter();
         header_->update();
+        filteredCount_->start();
     });
     connect(&model.source(), &DataSource::editStateChanged, this, [this] {
         updateNavigator();
         rows_->viewport()->update();
     });
     wt::on(navigator_, &Navigator::clicked, this,
-           [this](NavigatorButton button) { navigate(int(button)); });
+           [this](NavigatorButton button) { navigate(button); });
     layoutColumns();
     rowsChanged();
 }
@@ -240,9 +250,17 @@ void DataGrid::rowsChanged() {
     rows_->announceFocus();
 }
 
+// "12 of 218 rows": what the filter lets through of the source's rows.
+void DataGrid::announceFilteredCount() {
+    const int records = model_.recordCount();
+    const int rows = model_.source().rowCount();
+    wt::announce(*this, records == rows ? QStringLiteral("%L1 rows").arg(rows)
+                                        : QStringLiteral("%L1 of %L2 rows").arg(records).arg(rows));
+}
+
 void DataGrid::focusChanged() {
     rows_->ensureVisible(model_.focusedRow());
-    if (focusedColumn() >= 0) scrollToColumn(focusedVisual_);
+    if (!geometry_->spans.empty()) scrollToColumn(focusedVisual_);
     rows_->viewport()->update();
     updateNavigator();
     rows_->announceFocus();
@@ -286,9 +304,9 @@ void DataGrid::updateNavigator() {
     navigator_->info()->setText(model_.navigatorText());
 }
 
-void DataGrid::navigate(int button) {
+void DataGrid::navigate(NavigatorButton button) {
     const int page = rows_->visibleRows();
-    switch (NavigatorButton(button)) {
+    switch (button) {
         case NavigatorButton::First:
             return moveFocus(firstRow(model_));
         case NavigatorButton::PriorPage:
@@ -326,6 +344,7 @@ void DataGrid::navigate(int button) {
 
 void DataGrid::moveFocus(int listedRow) {
     if (model_.rowCount() == 0) return;
+    rows_->leaveFooter();
     int target = std::clamp(listedRow, 0, model_.rowCount() - 1);
     DataSource& source = model_.source();
     const ListedRow wanted = model_.row(target);
@@ -426,7 +445,9 @@ void DataGrid::showValueFilter(int column) {
     if (valuePopup_) valuePopup_->close();
     valuePopup_ = new ValueFilterPopup(model_, column, this);
     const int visual = geometry_->visualOf(column);
-    const QRect button = header_->filterButtonRect(visual);
+    // A grouped column has no header: its values open at the header's start.
+    const QRect button = visual >= 0 ? header_->filterButtonRect(visual)
+                                     : QRect(0, 0, valuePopup_->width(), header_->height());
     QPoint at = header_->mapToGlobal(
         QPoint(button.right() - valuePopup_->width() + 1, button.bottom() + 1));
     // Under its button, moved along as far as the screen asks.
@@ -435,7 +456,7 @@ void DataGrid::showValueFilter(int column) {
                        std::max(screen.left(), screen.right() + 1 - valuePopup_->width())));
     valuePopup_->move(at);
     valuePopup_->show();
-    if (QLineEdit* find = valuePopup_->findField()) find->setFocus();
+    valuePopup_->takeFocus();
 }
 
 void DataGrid::editCell() {

@@ -11,6 +11,7 @@
 #include "gridhost.h"
 
 class QLabel;
+class QTimer;
 
 namespace grid {
 
@@ -125,8 +126,9 @@ class DataGrid : public QWidget, private GridHost {
     void layoutColumns();
     void rowsChanged();
     void focusChanged();
+    void announceFilteredCount();
     void updateNavigator();
-    void navigate(int button);
+    void navigate(NavigatorButton button) override;
     void closeCellEditor();
     void setCellValue(int dataRow, int column, const QVariant& value);
 
@@ -145,6 +147,8 @@ class DataGrid : public QWidget, private GridHost {
     FilterBoxBar* filterBox_ = nullptr;
     Navigator* navigator_ = nullptr;
     QPointer<ValueFilterPopup> valuePopup_;
+    // The count a filter leaves is told once typing into it pauses.
+    QTimer* filteredCount_ = nullptr;
 
     struct ColumnDrag {
         int column = -1;

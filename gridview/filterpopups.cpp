@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -156,8 +157,11 @@ ValueFilterPopup::ValueFilterPopup(GridModel& model, int column, QWidget* parent
         checked.push_back(contains(current, value));
     }
     wearParentFont(*this);
+    const QString caption = model.columnDef(column).caption;
+    setAccessibleName(QStringLiteral("Filter of %1").arg(caption));
     values_ = new CheckListModel(std::move(values), std::move(texts), std::move(checked), this);
     list_ = new QListView(this);
+    list_->setAccessibleName(QStringLiteral("Values of %1").arg(caption));
     list_->setModel(values_);
     list_->setUniformItemSizes(true);
     list_->setItemDelegate(new CutValueTips(list_));
@@ -181,6 +185,7 @@ ValueFilterPopup::ValueFilterPopup(GridModel& model, int column, QWidget* parent
 void ValueFilterPopup::addFindField(QVBoxLayout& layout) {
     find_ = new QLineEdit(this);
     find_->setPlaceholderText(QStringLiteral("Find"));
+    find_->setAccessibleName(find_->placeholderText());
     find_->setClearButtonEnabled(true);
     connect(find_, &QLineEdit::textChanged, this, [this](const QString& text) { showFound(text); });
     layout.addWidget(find_);
@@ -239,6 +244,20 @@ void ValueFilterPopup::setChecked(int index, bool checked) { values_->setChecked
 void ValueFilterPopup::accept() {
     model_.setValueFilter(column_, values_->checkedValues());
     close();
+}
+
+void ValueFilterPopup::takeFocus() {
+    if (find_) return find_->setFocus(Qt::PopupFocusReason);
+    if (valueCount() > 0) list_->setCurrentIndex(values_->index(0));
+    list_->setFocus(Qt::PopupFocusReason);
+}
+
+// Enter in the find field or the list is OK; Escape closes the pop-up, as
+// the base class does for every pop-up.
+void ValueFilterPopup::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return QFrame::keyPressEvent(event);
+    wt::dispatch([this] { accept(); });
 }
 
 // ---------------------------------------------------------------------------

@@ -37,6 +37,12 @@ class ValueFilterPopup : public QFrame {
     QListView* valueList() const { return list_; }
     // Puts the checked values into the model's filter and closes.
     void accept();
+    // The find field of a long list, else the list on its first value, so
+    // that keys work at once: Space checks, Enter is OK, Escape closes.
+    void takeFocus();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void addFindField(QVBoxLayout& layout);

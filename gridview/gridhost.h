@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPoint>
 
+#include "glyphs.h"
 #include "grid/gridmodel.h"
 #include "grid/style.h"
 
@@ -50,6 +51,8 @@ class GridHost {
     virtual void toggleCheckCell(int listedRow, int column) = 0;
     virtual void fitColumn(int column) = 0;
     virtual void showValueFilter(int column) = 0;
+    // What a navigator button does; the rows' menu and keys offer the same.
+    virtual void navigate(NavigatorButton button) = 0;
 
     // Header drags: a click sorts, a drag moves the column, groups it in the
     // box, or takes it out of the grouping.

@@ -400,22 +400,31 @@ QWidget* FilterRowBar::makeDateEditor(int column) {
     box->setFocusProxy(text);
     connect(text, &QLineEdit::textChanged, this,
             [this, column](const QString& typed) { apply(column, typed); });
-    connect(button, &QToolButton::clicked, this, [this, text, box] {
-        auto* popup = new QCalendarWidget;
-        popup->setWindowFlags(Qt::Popup);
-        popup->setFont(grid_.gridFont());  // a window of its own takes no font from the grid
-        popup->setAttribute(Qt::WA_DeleteOnClose);
-        if (const auto date = readDate(text->text(), grid_.model().locale()))
-            popup->setSelectedDate(*date);
-        connect(popup, &QCalendarWidget::clicked, text, [this, text, popup](QDate date) {
-            text->setText(
-                grid_.model().locale().toString(date, displayDateFormat(grid_.model().locale())));
-            popup->close();
-        });
-        popup->move(box->mapToGlobal(QPoint(0, box->height())));
-        popup->show();
-    });
+    connect(button, &QToolButton::clicked, this, [this, text] { showCalendar(*text); });
     return box;
+}
+
+// Under the date's cell; a click or Enter takes the date, Escape leaves the
+// cell as it was.
+void FilterRowBar::showCalendar(QLineEdit& text) {
+    QWidget* cell = text.parentWidget();
+    auto* popup = new QCalendarWidget;
+    popup->setWindowFlags(Qt::Popup);
+    popup->setFont(grid_.gridFont());  // a window of its own takes no font from the grid
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setAccessibleName(text.accessibleName() + QStringLiteral(" calendar"));
+    if (const auto date = readDate(text.text(), grid_.model().locale()))
+        popup->setSelectedDate(*date);
+    const auto take = [this, &text, popup](QDate date) {
+        text.setText(
+            grid_.model().locale().toString(date, displayDateFormat(grid_.model().locale())));
+        popup->close();
+    };
+    connect(popup, &QCalendarWidget::clicked, &text, take);
+    connect(popup, &QCalendarWidget::activated, &text, take);
+    popup->move(cell->mapToGlobal(QPoint(0, cell->height())));
+    popup->show();
+    popup->setFocus(Qt::PopupFocusReason);
 }
 
 QWidget* FilterRowBar::makeEditor(int column) {
@@ -442,6 +451,20 @@ QWidget* FilterRowBar::makeEditor(int column) {
     connect(text, &QLineEdit::textChanged, this,
             [this, column](const QString& typed) { apply(column, typed); });
     return text;
+}
+
+// What a filter cell does, for readers, who hear its column as its name.
+QString FilterRowBar::describe(int column) const {
+    const FieldType type = grid_.model().columnType(column);
+    if (type == FieldType::Boolean) return QStringLiteral("Filter row: Space sets yes, no or any");
+    const QString how = type == FieldType::Date || type == FieldType::DateTime
+                            ? QStringLiteral(
+                                  "Filter row: the rows of this date; Alt+Down opens "
+                                  "the calendar")
+                            : QStringLiteral(
+                                  "Filter row: the rows whose value matches; % stands "
+                                  "for any text, _ for one character");
+    return how + QStringLiteral("; Down goes back to the rows");
 }
 
 namespace {
@@ -495,8 +518,12 @@ void FilterRowBar::syncColumns() {
 }
 
 void FilterRowBar::nameEditors() {
-    for (auto& [column, editor] : editors_)
+    for (auto& [column, editor] : editors_) {
         nameAfterColumn(editor.get(), grid_.model().columnDef(column).caption);
+        QWidget* field = editor->focusProxy() ? editor->focusProxy() : editor.get();
+        if (field->accessibleDescription() != describe(column))
+            field->setAccessibleDescription(describe(column));
+    }
 }
 
 void FilterRowBar::place() {
@@ -559,15 +586,19 @@ int FilterRowBar::columnOf(const QObject* part) const {
     return -1;
 }
 
+// Its text selected as Tab selects it, once readers were told the focus: a
+// line edit selects on a Tab focus before Qt tells the focus, and Orca then
+// takes the selection for the focus and reads no name.
 void FilterRowBar::focusCell(int visual) {
     grid_.scrollToColumn(visual);
-    editors_.at(grid_.geometry().spans[size_t(visual)].column)->setFocus(Qt::TabFocusReason);
+    QWidget* editor = editors_.at(grid_.geometry().spans[size_t(visual)].column).get();
+    editor->setFocus(Qt::OtherFocusReason);
+    auto* text = qobject_cast<QLineEdit*>(editor);
+    if (!text) text = editor->findChild<QLineEdit*>();
+    if (text) text->selectAll();
 }
 
-void FilterRowBar::backToRows() {
-    if (!grid_.wholeRowSelection()) grid_.setFocusedColumn(lastColumn_);
-    grid_.focusRows(Qt::OtherFocusReason);
-}
+void FilterRowBar::backToRows() { grid_.focusRows(Qt::OtherFocusReason); }
 
 void FilterRowBar::tabFrom(int column, QKeyEvent* key) {
     const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
@@ -582,9 +613,20 @@ void FilterRowBar::tabFrom(int column, QKeyEvent* key) {
 bool FilterRowBar::eventFilter(QObject* watched, QEvent* event) {
     const int column = columnOf(watched);
     if (column < 0) return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusIn) lastColumn_ = column;
+    // The current cell follows the filter row's, so that Up from the rows
+    // comes back to the cell last left and readers hear the same column.
+    if (event->type() == QEvent::FocusIn) {
+        lastColumn_ = column;
+        grid_.setFocusedColumn(column);
+    }
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    const bool alt = key->modifiers() & Qt::AltModifier;
+    if ((key->key() == Qt::Key_F4 || (alt && key->key() == Qt::Key_Down)) &&
+        editors_.at(column)->findChild<QToolButton*>()) {
+        showCalendar(*editors_.at(column)->findChild<QLineEdit*>());
+        return true;
+    }
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
     switch (key->key()) {
         case Qt::Key_Down:
@@ -632,6 +674,8 @@ void FilterRowBar::paintEvent(QPaintEvent*) {
 
 FooterBar::FooterBar(GridHost& grid, QWidget* parent) : QWidget(parent), grid_(grid) {}
 
+RowsView& FooterBar::rows() const { return *static_cast<RowsView*>(parentWidget()); }
+
 void FooterBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const GridGeometry& geometry = grid_.geometry();
@@ -640,6 +684,9 @@ void FooterBar::paintEvent(QPaintEvent*) {
     painter.setClipRect(QRect(GridGeometry::indicatorWidth, 0, width(), height()));
     paintSumCells(painter, geometry, grid_.look(StyleElement::Footer), band,
                   [this](int column) { return grid_.model().footerSumText(column); });
+    if (rows().isFooterFocused() && rows().hasFocus() &&
+        grid_.focusedVisual() < int(geometry.spans.size()))
+        paintFocusFrame(painter, sumCell(geometry, grid_.focusedVisual(), band));
     painter.setClipping(false);
     paintRaised(painter, QRect(0, 0, GridGeometry::indicatorWidth, height()),
                 grid_.look(StyleElement::Indicator).background);
@@ -654,8 +701,25 @@ bool FooterBar::event(QEvent* event) {
     return true;
 }
 
+void FooterBar::mousePressEvent(QMouseEvent* event) {
+    const int visual = grid_.geometry().visualAt(event->position().toPoint().x());
+    if (event->button() == Qt::LeftButton && visual >= 0) rows().focusFooterAt(visual);
+}
+
 QRect sumCell(const GridGeometry& geometry, int visual, const QRect& band) {
     return geometry.spanRect(visual, band.top(), band.height()).adjusted(1, 2, -2, -3);
+}
+
+// Dark outside, light inside: seen on a selected row's dark blue as on the
+// pale rows and the sums.
+void paintFocusFrame(QPainter& painter, const QRect& cell) {
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(cell.adjusted(0, 0, -1, -1));
+    painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    painter.drawRect(cell.adjusted(1, 1, -2, -2));
+    painter.restore();
 }
 
 void showCutSum(QWidget& widget, QHelpEvent& help, const GridGeometry& geometry, const Look& look,

@@ -20,6 +20,8 @@ class QMenu;
 
 namespace grid {
 
+class RowsView;
+
 // Where the shown columns are: x from the start of the columns (after the
 // group indentation), before horizontal scrolling.
 struct ColumnSpan {
@@ -64,6 +66,8 @@ void paintSumCells(QPainter& painter, const GridGeometry& geometry, const Look& 
                    const QRect& band, const std::function<QString(int column)>& sumText);
 // The sunken cell a sum is drawn in, in the band, under a shown column.
 QRect sumCell(const GridGeometry& geometry, int visual, const QRect& band);
+// The keyboard's current cell, framed in the style's focus rectangle.
+void paintFocusFrame(QPainter& painter, const QRect& cell);
 // A tool-tip event over a sum band: shows the whole sum when its cell cuts
 // it, and no tip otherwise.
 void showCutSum(QWidget& widget, QHelpEvent& help, const GridGeometry& geometry, const Look& look,
@@ -152,6 +156,8 @@ class FilterRowBar : public QWidget {
     void nameEditors();
     QWidget* makeEditor(int column);
     QWidget* makeDateEditor(int column);
+    void showCalendar(QLineEdit& text);
+    QString describe(int column) const;
     void apply(int column, const QVariant& value);
     int columnOf(const QObject* part) const;  // -1 when no cell holds it
     void focusCell(int visual);
@@ -172,6 +178,11 @@ class FooterBar : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override;
     bool event(QEvent* event) override;  // the whole sum as a tip where cut
+    // A click on a sum gives it the focus, as Down from the last row does.
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    RowsView& rows() const;  // the rows whose footer this is
 
   private:
     GridHost& grid_;
@@ -226,6 +237,12 @@ class RowsView : public QAbstractScrollArea {
     void listingChanged();
     void announceFocus();
 
+    // The footer's sums take the focus below the last row (Down), a cell at
+    // a time; the model's focused row stays where it was.
+    bool isFooterFocused() const { return footerFocused_; }
+    void focusFooterAt(int visual);
+    void leaveFooter();
+
   protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
@@ -257,6 +274,15 @@ class RowsView : public QAbstractScrollArea {
     void handleClick(QMouseEvent* event);
     bool handleGroupKey(int key);
     void moveAcross(int step);
+    bool isOnSums() const;
+    bool hasSumAt(int visual) const;
+    bool standOnASum();
+    void stepRows(int step);
+    void enterFooter();
+    void footerFocusChanged();
+    int currentColumn() const;
+    void showCurrentValueFilter();
+    void moveCurrentColumn(int step);
     void advanceWithEnter();
     // Saves the cell editor's text into the row; false when refused.
     bool commitEditor();
@@ -271,6 +297,7 @@ class RowsView : public QAbstractScrollArea {
     bool committing_ = false;
     QPointer<QMenu> menu_;  // the rows' menu while it is open
     std::uint64_t listingGeneration_ = 1;
+    bool footerFocused_ = false;
 };
 
 }  // namespace grid

@@ -1,6 +1,7 @@
 #include "headermenu.h"
 
 #include <QMenu>
+#include <algorithm>
 
 #include "core/dispatch.h"
 #include "gridhost.h"
@@ -21,8 +22,14 @@ QString columnActionText(ColumnAction action) {
             return QStringLiteral("Clear sorting");
         case ColumnAction::BestFit:
             return QStringLiteral("Best fit");
+        case ColumnAction::FilterByValues:
+            return QStringLiteral("Filter by values");
         case ColumnAction::ClearFilter:
             return QStringLiteral("Clear the filter of this column");
+        case ColumnAction::MoveLeft:
+            return QStringLiteral("Move left");
+        case ColumnAction::MoveRight:
+            return QStringLiteral("Move right");
     }
     return {};
 }
@@ -47,10 +54,41 @@ void clearSort(GridModel& model, int column) {
     model.setSort(std::move(keys));
 }
 
-void addAction(QMenu& menu, ColumnAction action, bool enabled, std::function<void()> run) {
-    QAction* item = menu.addAction(columnActionText(action));
+// An item that shows the key doing the same from the rows, which readers
+// say with the item.
+QAction* addItem(QMenu& menu, const QString& text, bool enabled, std::function<void()> run,
+                 const QKeySequence& key = {}) {
+    QAction* item = menu.addAction(text);
     item->setEnabled(enabled);
+    item->setShortcut(key);
+    item->setShortcutContext(Qt::WidgetShortcut);
     wt::on(item, &QAction::triggered, &menu, [run = std::move(run)](bool) { run(); });
+    return item;
+}
+
+void addAction(QMenu& menu, ColumnAction action, bool enabled, std::function<void()> run,
+               const QKeySequence& key = {}) {
+    addItem(menu, columnActionText(action), enabled, std::move(run), key);
+}
+
+// Where the column stands among the shown ones; -1 when grouped (hidden).
+int shownPlace(const GridModel& model, int column) {
+    const std::vector<int> shown = model.visibleColumns();
+    const auto found = std::find(shown.begin(), shown.end(), column);
+    return found == shown.end() ? -1 : int(found - shown.begin());
+}
+
+void addMoves(QMenu& menu, GridModel& model, int column) {
+    const int place = shownPlace(model, column);
+    const int count = int(model.visibleColumns().size());
+    addAction(
+        menu, ColumnAction::MoveLeft, place > 0,
+        [&model, column, place] { model.moveColumn(column, place - 1); },
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left));
+    addAction(
+        menu, ColumnAction::MoveRight, place >= 0 && place + 1 < count,
+        [&model, column, place] { model.moveColumn(column, place + 1); },
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right));
 }
 
 }  // namespace
@@ -74,9 +112,37 @@ void addColumnActions(QMenu& menu, GridHost& grid, int column) {
               [&model, column] { clearSort(model, column); });
     menu.addSeparator();
     addAction(menu, ColumnAction::BestFit, !grouped, [&grid, column] { grid.fitColumn(column); });
+    addAction(
+        menu, ColumnAction::FilterByValues, true, [&grid, column] { grid.showValueFilter(column); },
+        QKeySequence(Qt::ALT | Qt::Key_Down));
     addAction(menu, ColumnAction::ClearFilter, model.isFiltered(column),
               [&model, column] { model.clearFilter(column); });
+    menu.addSeparator();
+    addMoves(menu, model, column);
 }
+
+namespace {
+
+// The filter box's clear button and the navigator's buttons that do more
+// than move the focus, which the keys do.
+void addFilterAndNavigatorActions(QMenu& menu, GridHost& grid) {
+    GridModel& model = grid.model();
+    const auto navigate = [&grid](NavigatorButton button) {
+        return [&grid, button] { grid.navigate(button); };
+    };
+    addItem(menu, QStringLiteral("Clear filter"), model.isFiltered(),
+            [&model] { model.clearFilter(); });
+    addItem(menu, QStringLiteral("Filter data"), true, navigate(NavigatorButton::Filter));
+    menu.addSeparator();
+    addItem(menu, QStringLiteral("Refresh"), true, navigate(NavigatorButton::Refresh),
+            QKeySequence(Qt::Key_F5));
+    addItem(menu, QStringLiteral("Save Bookmark"), model.rowCount() > 0,
+            navigate(NavigatorButton::SaveBookmark));
+    addItem(menu, QStringLiteral("Goto Bookmark"), model.hasBookmark(),
+            navigate(NavigatorButton::GotoBookmark));
+}
+
+}  // namespace
 
 void addRowsActions(QMenu& menu, GridHost& grid) {
     GridModel& model = grid.model();
@@ -92,6 +158,8 @@ void addRowsActions(QMenu& menu, GridHost& grid) {
         sub->setFont(menu.font());
         addColumnActions(*sub, grid, column);
     }
+    menu.addSeparator();
+    addFilterAndNavigatorActions(menu, grid);
 }
 
 }  // namespace grid

@@ -1,6 +1,7 @@
 #pragma once
 // The header menu: what a column offers by a right click on its header or
-// its group-by box item, and from the rows by the Menu key or Shift+F10, so
+// its group-by box item, and from the rows by the Menu key or Shift+F10,
+// with the filter box's and the navigator's actions after the columns, so
 // that every grid action has a keyboard way (docs/grid.md).
 #include <QString>
 
@@ -18,7 +19,10 @@ enum class ColumnAction {
     SortDescending,
     ClearSorting,
     BestFit,
+    FilterByValues,
     ClearFilter,
+    MoveLeft,
+    MoveRight,
 };
 
 QString columnActionText(ColumnAction action);
@@ -28,9 +32,9 @@ QMenu* newGridMenu(GridHost& grid, QWidget* parent);
 // Adds the actions on one column (index into the definitions); those that
 // would change nothing are disabled.
 void addColumnActions(QMenu& menu, GridHost& grid, int column);
-// The rows' menu: expanding and collapsing every group, and a submenu of
-// the column actions for each column, shown ones in their order, then the
-// grouped ones.
+// The rows' menu: expanding and collapsing every group, a submenu of the
+// column actions for each column, shown ones in their order, then the
+// grouped ones; last the filter box's and the navigator's actions.
 void addRowsActions(QMenu& menu, GridHost& grid);
 
 }  // namespace grid

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionButton>
+#include <QTimer>
 
 #include "accessiblegrid.h"
 #include "core/dispatch.h"
@@ -191,6 +192,12 @@ void RowsView::paintDataRow(QPainter& painter, int listedRow, const QRect& rect)
         painter.setPen(look.text);
         paintCellText(painter, cell, model.cellText(listedRow, column), alignmentOf(type));
     }
+    // Whole rows are selected; the current cell, which Left and Right move,
+    // wears the focus frame.
+    if (focusedRow && grid_.wholeRowSelection() && hasFocus() && !footerFocused_ &&
+        grid_.focusedVisual() < int(geometry.spans.size()))
+        paintFocusFrame(painter,
+                        geometry.spanRect(grid_.focusedVisual(), rect.top(), rect.height()));
 }
 
 void RowsView::paintGroupRow(QPainter& painter, int listedRow, const QRect& rect) {
@@ -219,10 +226,14 @@ void RowsView::paintGroupRow(QPainter& painter, int listedRow, const QRect& rect
 
 void RowsView::paintGroupFooter(QPainter& painter, int listedRow, const QRect& rect) {
     const GridModel& model = grid_.model();
+    const GridGeometry& geometry = grid_.geometry();
     paintIndent(painter, model.row(listedRow).level + 1, rect);
-    paintSumCells(painter, grid_.geometry(), grid_.look(StyleElement::Footer),
-                  groupFooterBand(listedRow, rect),
+    const QRect band = groupFooterBand(listedRow, rect);
+    paintSumCells(painter, geometry, grid_.look(StyleElement::Footer), band,
                   [&](int column) { return model.groupSumText(listedRow, column); });
+    if (listedRow == model.focusedRow() && hasFocus() &&
+        grid_.focusedVisual() < int(geometry.spans.size()))
+        paintFocusFrame(painter, sumCell(geometry, grid_.focusedVisual(), band));
 }
 
 QRect RowsView::groupFooterBand(int listedRow, const QRect& rect) const {
@@ -264,8 +275,36 @@ void RowsView::paintIndicator(QPainter& painter, int listedRow, const QRect& rec
 
 // Keys and mouse -------------------------------------------------------------
 
+// Escape cancels an edit; with none it is the window's, so that a dialog
+// holding the grid closes as its close box closes it.
 void RowsView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        grid_.model().source().editState() == EditState::Browse) {
+        event->ignore();
+        return;
+    }
     wt::dispatch([&] { handleKey(event); });
+}
+
+int RowsView::currentColumn() const {
+    const GridGeometry& geometry = grid_.geometry();
+    if (geometry.spans.empty()) return -1;
+    const int visual = std::clamp(grid_.focusedVisual(), 0, int(geometry.spans.size()) - 1);
+    return geometry.spans[size_t(visual)].column;
+}
+
+void RowsView::showCurrentValueFilter() {
+    if (currentColumn() >= 0) grid_.showValueFilter(currentColumn());
+}
+
+// Ctrl+Shift+Left and Right move the current cell's column, as dragging its
+// header does; the current cell goes with it.
+void RowsView::moveCurrentColumn(int step) {
+    const int column = currentColumn();
+    const int target = grid_.focusedVisual() + step;
+    if (column < 0 || target < 0 || target >= int(grid_.geometry().spans.size())) return;
+    grid_.model().moveColumn(column, target);
+    grid_.setFocusedColumn(column);
 }
 
 bool RowsView::handleGroupKey(int key) {
@@ -283,13 +322,92 @@ bool RowsView::handleGroupKey(int key) {
     return false;
 }
 
+// The current cell moves across its row, in whole-row mode too, where the
+// row stays selected as a whole: a reader hears each cell with its column.
+// On a row of sums it moves from sum to sum.
 void RowsView::moveAcross(int step) {
-    if (grid_.wholeRowSelection()) {
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + step * 20);
+    const int count = int(grid_.geometry().spans.size());
+    if (count == 0) return;
+    if (!isOnSums()) {
+        grid_.setFocusedVisual(std::clamp(grid_.focusedVisual() + step, 0, count - 1));
         return;
     }
+    const int direction = step < 0 ? -1 : 1;
+    int target = grid_.focusedVisual();
+    for (int visual = target + direction; visual >= 0 && visual < count; visual += direction) {
+        if (!hasSumAt(visual)) continue;
+        target = visual;
+        if (std::abs(visual - grid_.focusedVisual()) >= std::abs(step)) break;
+    }
+    grid_.setFocusedVisual(target);
+}
+
+bool RowsView::isOnSums() const {
+    const int focused = grid_.model().focusedRow();
+    return footerFocused_ ||
+           (focused >= 0 && grid_.model().row(focused).kind == RowKind::GroupFooter);
+}
+
+bool RowsView::hasSumAt(int visual) const {
+    const GridModel& model = grid_.model();
+    const int column = grid_.geometry().spans[size_t(visual)].column;
+    if (footerFocused_) return !model.footerSumText(column).isEmpty();
+    return !model.groupSumText(model.focusedRow(), column).isEmpty();
+}
+
+// Up and Down walk every listed row, the group footers with their sums too;
+// Prior, Next and the pages pass over the footers.
+void RowsView::stepRows(int step) {
+    const GridModel& model = grid_.model();
+    if (model.rowCount() == 0) return;
+    const int target = std::clamp(model.focusedRow() + step, 0, model.rowCount() - 1);
+    if (target == model.focusedRow()) return;
+    grid_.moveFocus(target);
+    if (model.focusedRow() == target && model.row(target).kind == RowKind::GroupFooter)
+        standOnASum();
+}
+
+// On a row of sums the current cell stands on a sum: where it is when its
+// column has one, else on the first; false when the row has none.
+bool RowsView::standOnASum() {
     const int count = int(grid_.geometry().spans.size());
-    grid_.setFocusedVisual(std::clamp(grid_.focusedVisual() + step, 0, std::max(0, count - 1)));
+    if (grid_.focusedVisual() < count && hasSumAt(grid_.focusedVisual())) return true;
+    for (int visual = 0; visual < count; ++visual)
+        if (hasSumAt(visual)) {
+            grid_.setFocusedVisual(visual);
+            return true;
+        }
+    return false;
+}
+
+// Below the last row the footer's sums take the focus, a cell at a time.
+void RowsView::enterFooter() {
+    if (!footer_->isVisible() || grid_.model().rowCount() == 0) return;
+    footerFocused_ = true;
+    if (!standOnASum()) {
+        footerFocused_ = false;
+        return;
+    }
+    footerFocusChanged();
+}
+
+void RowsView::focusFooterAt(int visual) {
+    leaveFooter();
+    setFocus(Qt::MouseFocusReason);
+    enterFooter();
+    if (footerFocused_ && hasSumAt(visual)) grid_.setFocusedVisual(visual);
+}
+
+void RowsView::leaveFooter() {
+    if (!footerFocused_) return;
+    footerFocused_ = false;
+    footerFocusChanged();
+}
+
+void RowsView::footerFocusChanged() {
+    footer_->update();
+    viewport()->update();
+    announceFocus();
 }
 
 void RowsView::advanceWithEnter() {
@@ -333,15 +451,23 @@ void RowsView::handleKey(QKeyEvent* event) {
     if (key == Qt::Key_Menu || (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier))
         return showMenuAtFocus();
     const bool atLastRow = model.focusedRow() >= model.rowCount() - 1;
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    if (key == Qt::Key_F4 || (alt && key == Qt::Key_Down)) return showCurrentValueFilter();
+    if (control && (event->modifiers() & Qt::ShiftModifier) &&
+        (key == Qt::Key_Left || key == Qt::Key_Right))
+        return moveCurrentColumn(key == Qt::Key_Left ? -1 : 1);
     switch (key) {
         case Qt::Key_Up:
-            if (model.focusedRow() <= 0 && !control)
-                return filterRow_->enter(grid_.focusedColumn());
-            return grid_.moveFocusBy(-1);
+            if (footerFocused_) return leaveFooter();
+            if (model.focusedRow() <= 0 && !control) return filterRow_->enter(currentColumn());
+            return control ? grid_.moveFocusBy(-1) : stepRows(-1);
         case Qt::Key_Down:
             if (atLastRow && grid_.appendAllowed() && grid_.isEditable())
                 return grid_.appendRecord();
-            return grid_.moveFocusBy(1);
+            if (atLastRow && !control) return enterFooter();
+            return control ? grid_.moveFocusBy(1) : stepRows(1);
+        case Qt::Key_F5:
+            return grid_.navigate(NavigatorButton::Refresh);
         case Qt::Key_PageUp:
             return grid_.moveFocusBy(-visibleRows());
         case Qt::Key_PageDown:
@@ -395,16 +521,17 @@ void RowsView::handleClick(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     const int row = rowAt(pos.y());
     if (row < 0) return;
+    leaveFooter();
     if (model.row(row).kind == RowKind::Group &&
         expandButtonRect(row).adjusted(-2, -2, 2, 2).contains(pos)) {
         model.setExpanded(row, !model.isExpanded(row));
         return;
     }
-    if (model.row(row).kind == RowKind::GroupFooter) return;
     const int visual = grid_.geometry().visualAt(pos.x());
     grid_.moveFocus(row);
-    if (grid_.wholeRowSelection() || visual < 0) return;
+    if (visual < 0) return;
     grid_.setFocusedVisual(visual);
+    if (grid_.wholeRowSelection()) return;
     // One click on a check box toggles it, focused before or not.
     const int column = grid_.geometry().spans[size_t(visual)].column;
     const int focused = model.focusedRow();
@@ -450,9 +577,14 @@ void RowsView::showMenuAtFocus() {
         viewport()->mapToGlobal(QPoint(left, std::clamp(row.bottom(), 0, viewport()->height()))));
 }
 
+// Qt tells readers that the rows took the focus after this event: the
+// current cell is told after that, or a reader stays on the table and reads
+// the next cell as if the row had changed.
 void RowsView::focusInEvent(QFocusEvent*) {
     viewport()->update();
-    announceFocus();
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus()) announceFocus();
+    });
 }
 void RowsView::focusOutEvent(QFocusEvent*) { viewport()->update(); }
 
@@ -468,16 +600,13 @@ void RowsView::listingChanged() {
 // As Qt's item views do: the focused cell is selected, and has the focus
 // while the rows have it.
 void RowsView::announceFocus() {
-    const int row = grid_.model().focusedRow();
-    const int columns = int(grid_.geometry().spans.size());
-    if (!QAccessible::isActive() || row < 0 || columns == 0) return;
-    const int child = accessibleCellIndex(columns, row, accessibleFocusVisual(grid_, row));
-    QAccessibleEvent selection(this, QAccessible::Selection);
-    selection.setChild(child);
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* cell = accessibleCurrentCell(*this);
+    if (!cell) return;
+    QAccessibleEvent selection(cell, QAccessible::Selection);
     QAccessible::updateAccessibility(&selection);
     if (!hasFocus()) return;
-    QAccessibleEvent focus(this, QAccessible::Focus);
-    focus.setChild(child);
+    QAccessibleEvent focus(cell, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
 }
 
@@ -489,8 +618,12 @@ void RowsView::openCellEditor(int listedRow, int visual, const QString& text) {
     editorColumn_ = grid_.geometry().spans[size_t(visual)].column;
     cellEditor_ = new QLineEdit(viewport());
     cellEditor_->setFrame(false);
-    cellEditor_->setAlignment(
-        alignmentOf(grid_.model().columnType(grid_.geometry().spans[size_t(visual)].column)));
+    cellEditor_->setAlignment(alignmentOf(grid_.model().columnType(editorColumn_)));
+    // Read as the cell it edits: its column, and a new row as new.
+    cellEditor_->setAccessibleName(grid_.model().columnDef(editorColumn_).caption);
+    const bool newRow = grid_.model().source().editState() == EditState::Insert;
+    cellEditor_->setAccessibleDescription(newRow ? QStringLiteral("New row")
+                                                 : QStringLiteral("Editing"));
     cellEditor_->setText(text);
     cellEditor_->setGeometry(cellRect(listedRow, visual).adjusted(0, 0, -1, -1));
     cellEditor_->installEventFilter(this);

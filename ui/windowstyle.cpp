@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "grid/style.h"
+#include "ui/accessibleroles.h"
 
 namespace wt {
 namespace {
@@ -125,6 +126,7 @@ QFont tahoma(int pixelHeight, bool bold) {
 }
 
 void applyWindowDefaults(QWidget& window, const QString& caption, QSize clientSize) {
+    installWindowAccessibility();
     window.setWindowTitle(caption);
     window.setFont(tahoma());
     QPalette palette = window.palette();

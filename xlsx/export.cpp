@@ -354,6 +354,7 @@ bool GridExport::writeRows(std::chrono::milliseconds slice) {
 
 int GridExport::rowsWritten() const { return parts_->writer->written(); }
 int GridExport::rowCount() const { return parts_->rowCount; }
+QString GridExport::displayPath() const { return parts_->file.displayPath(); }
 
 std::function<void()> GridExport::packing() {
     return [parts = parts_] {

@@ -42,6 +42,8 @@ class GridExport {
     bool writeRows(std::chrono::milliseconds slice);
     int rowsWritten() const;
     int rowCount() const;
+    // The workbook as the user is told about it: absolute, with ".xlsx".
+    QString displayPath() const;
 
     // Once all rows are written: packs the workbook into its temporary file,
     // on any thread. It owns what it packs: run after the export was

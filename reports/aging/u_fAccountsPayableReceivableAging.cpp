@@ -12,12 +12,14 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <optional>
 #include <vector>
 
 #include "agingqueries.h"
 #include "bucketschart.h"
 #include "buttonedit.h"
+#include "core/announcement.h"
 #include "core/dialogs.h"
 #include "core/dispatch.h"
 #include "core/errors.h"
@@ -162,9 +164,10 @@ TfAccountsPayableReceivableAging::TfAccountsPayableReceivableAging(QWidget* pare
     dsouview_rest_mon_com_ps_rl.setRefresh([this] { refreshReport(); });
     gridStepShown_ = std::make_unique<GridStepShown>(*LabelWorkStatus);
     gridStepScope_ = std::make_unique<grid::StepProgressScope>(*gridStepShown_);
-    setTabOrder(cxButtonEditCurrency, cxGrid1.get());
+    setTabOrder(cxButtonEditCurrency, cxButtonEditCurrency->button());
+    setTabOrder(cxButtonEditCurrency->button(), cxGrid1.get());
     setTabOrder(cxGrid1.get(), Button1);
-    setTabOrder(cxButtonEditCurrency, ChartBuckets);
+    setTabOrder(cxButtonEditCurrency->button(), ChartBuckets);
     setTabOrder(ChartBuckets, cxGrid1.get());
     setTabOrder(Button1, ButtonPrint);
     setTabOrder(ButtonPrint, ButtonPdf);
@@ -197,6 +200,11 @@ void TfAccountsPayableReceivableAging::createParameterGroup() {
     Label2->setBuddy(cxDateEdit2);
     Label3->setBuddy(cxButtonEditCurrency);
     Label4->setBuddy(EditExchange);
+    // The picker's ways in are told, not only drawn: Ctrl+Enter in the
+    // field, and its button, the next Tab stop.
+    cxButtonEditCurrency->setAccessibleDescription(u"Ctrl+Enter chooses from the currencies"_s);
+    cxButtonEditCurrency->button()->setAccessibleName(u"Choose the reporting currency"_s);
+    cxButtonEditCurrency->button()->setFocusPolicy(Qt::TabFocus);
     GroupBox1->setAccessibleName(u"Report parameters"_s);
     setTabOrder(cxDateEdit1, cxDateEdit2);
     setTabOrder(cxDateEdit2, EditExchange);
@@ -370,7 +378,7 @@ void TfAccountsPayableReceivableAging::Button2Click() {
     requirePositiveRate(rate);
     requireRateTheReportHolds(rate);
     const aging::ReportParameters parameters = typedParameters(rate);
-    startSearch([this, parameters] { reportSession.search(parameters); });
+    startSearch(u"Search"_s, [this, parameters] { reportSession.search(parameters); });
 }
 
 // A date editor holding text that is no date would otherwise store no date;
@@ -420,17 +428,38 @@ aging::ReportParameters TfAccountsPayableReceivableAging::typedParameters(
 // The window is busy until the Search's end: its inputs take nothing, so
 // nothing typed meanwhile reaches this Search or the next, and one click
 // runs one Search.
-void TfAccountsPayableReceivableAging::startSearch(const std::function<void()>& search) {
+void TfAccountsPayableReceivableAging::startSearch(const QString& work,
+                                                   const std::function<void()>& search) {
     search();
     closedWhileBusy_ = false;
-    busy_->begin([this](qint64 milliseconds) { return searchStatus(milliseconds); },
-                 [this] { reportSession.stop(); });
+    searchWork_ = work;
+    beginWork(
+        work, [this](qint64 milliseconds) { return searchStatus(milliseconds); },
+        [this] { reportSession.stop(); });
 }
 
+// Told once the inputs are disabled and Stop has the focus: a reader drops
+// what it was told before such a flood of changes.
+void TfAccountsPayableReceivableAging::beginWork(const QString& work,
+                                                 wt::BusyWindow::StatusOf status,
+                                                 std::function<void()> stop) {
+    busy_->begin(std::move(status), std::move(stop));
+    wt::announce(*this, u"%1 started"_s.arg(work));
+}
+
+// Said once the focus is back where it was, so that it is heard last.
 void TfAccountsPayableReceivableAging::searchEnded(std::exception_ptr failure) {
     busy_->end();
     if (closedWhileBusy_) return;
     wt::endOfWork(failure, u"The Search was stopped."_s);
+    wt::announce(*this, u"%1 finished: %2"_s.arg(searchWork_, rowsFound()));
+}
+
+// The report's rows, and those the filter leaves when one is set.
+QString TfAccountsPayableReceivableAging::rowsFound() const {
+    const QString rows = u"%L1 rows"_s.arg(dsouview_rest_mon_com_ps_rl.rowCount());
+    if (!cxGrid1DBTableView1.isFiltered()) return rows;
+    return u"%1, %L2 under the filter"_s.arg(rows).arg(cxGrid1DBTableView1.recordCount());
 }
 
 wt::BusyWindow::Status TfAccountsPayableReceivableAging::searchStatus(qint64 milliseconds) const {
@@ -451,7 +480,7 @@ wt::BusyWindow::Status TfAccountsPayableReceivableAging::searchStatus(qint64 mil
 // whatever the fields hold since and whatever another user saved.
 void TfAccountsPayableReceivableAging::refreshReport() {
     if (!reportSession.shownParameters()) return;
-    startSearch([this] { reportSession.refresh(); });
+    startSearch(u"Refresh"_s, [this] { reportSession.refresh(); });
 }
 
 // The parameters as the database held them when the report shown read them;
@@ -482,7 +511,8 @@ void TfAccountsPayableReceivableAging::startExport(const QString& path) {
                          dmCon->glCompany});
     exportPacking_.reset();
     closedWhileBusy_ = false;
-    busy_->begin([this](qint64) { return exportStatus(); }, [this] { stopExport(); });
+    beginWork(
+        u"Export"_s, [this](qint64) { return exportStatus(); }, [this] { stopExport(); });
     exportRows_ =
         std::make_unique<wt::Steps>([this] { return export_->writeRows(kExportSlice); },
                                     [this](std::exception_ptr failure) { rowsWritten(failure); });
@@ -508,7 +538,11 @@ void TfAccountsPayableReceivableAging::packed(std::exception_ptr failure) {
         finishExport();
         throw;
     }
+    const QString finished =
+        u"Export finished: %L1 rows written to %2"_s.arg(cxGrid1DBTableView1.recordCount())
+            .arg(export_->displayPath());
     finishExport();
+    wt::announce(*this, finished);
     wt::dialogs().information(u"OK"_s);
 }
 
@@ -553,16 +587,20 @@ void TfAccountsPayableReceivableAging::ButtonPdfClick() {
 void TfAccountsPayableReceivableAging::startPdf(const QString& path) {
     pdf_ = std::make_unique<aging::PdfSaving>(printSource(), path);
     closedWhileBusy_ = false;
-    busy_->begin([this](qint64) { return pdfStatus(); }, [this] { stopPdf(); });
+    beginWork(
+        u"Saving as PDF"_s, [this](qint64) { return pdfStatus(); }, [this] { stopPdf(); });
     pdfPages_ =
         std::make_unique<wt::Steps>([this] { return pdf_->step(); },
                                     [this](std::exception_ptr failure) { pdfWritten(failure); });
 }
 
 void TfAccountsPayableReceivableAging::pdfWritten(std::exception_ptr failure) {
+    const QString finished =
+        u"Saving as PDF finished: %L1 rows written"_s.arg(cxGrid1DBTableView1.recordCount());
     pdf_.reset();
     busy_->end();
     if (failure) std::rethrow_exception(failure);
+    wt::announce(*this, finished);
     wt::dialogs().information(u"OK"_s);
 }
 
@@ -592,6 +630,7 @@ void TfAccountsPayableReceivableAging::CheckBoxChartClick() {
 }
 
 void TfAccountsPayableReceivableAging::cxButtonEditCurrencyPropertiesButtonClick() {
+    fCurrency->showCode(cxButtonEditCurrency->text());
     if (wt::dialogs().showModal(*fCurrency) != QDialog::Accepted) return;
     if (const std::optional<QString> code = fCurrency->chosenCode())
         cxButtonEditCurrency->setText(*code);

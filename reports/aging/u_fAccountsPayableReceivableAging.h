@@ -115,8 +115,11 @@ class TfAccountsPayableReceivableAging : public QWidget {
     void requirePositiveRate(const QString& rate) const;
     void requireRateTheReportHolds(const QString& rate) const;
     aging::ReportParameters typedParameters(const QString& rate) const;
-    void startSearch(const std::function<void()>& search);
+    void startSearch(const QString& work, const std::function<void()>& search);
+    void beginWork(const QString& work, wt::BusyWindow::StatusOf status,
+                   std::function<void()> stop);
     void searchEnded(std::exception_ptr failure);
+    QString rowsFound() const;
     wt::BusyWindow::Status searchStatus(qint64 milliseconds) const;
     void refreshReport();
     void startExport(const QString& path);
@@ -137,6 +140,7 @@ class TfAccountsPayableReceivableAging : public QWidget {
     std::unique_ptr<wt::BusyWindow> busy_;
     // The window was closed while its work ran: the work's end tells nothing.
     bool closedWhileBusy_ = false;
+    QString searchWork_;  // "Search" or "Refresh", as its end is told
     std::unique_ptr<xlsx::GridExport> export_;
     std::unique_ptr<wt::Steps> exportRows_;
     std::unique_ptr<wt::Job> exportPacking_;

@@ -41,7 +41,6 @@ TfCurrency::TfCurrency(QWidget* parent)
     Button1->setAutoDefault(false);
     Button1->setDefault(false);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    wt::keepOpenOnEscape(*this);
     busy_ = std::make_unique<wt::BusyWindow>(
         wt::BusyWindow::Parts{this, {cxGrid1.get(), Button1}, nullptr, nullptr});
     // Refresh in the navigator reads the list as a show does.
@@ -112,7 +111,26 @@ void TfCurrency::listRead(const std::shared_ptr<ListRead>& read, std::exception_
     busy_->end();
     if (closeAsked_) return QDialog::done(*closeAsked_);
     if (!failure) dsMoneda.refreshWith(std::move(read->rows));
+    focusShownCode();
+    // The keys start in the list, where the picker opened: its inputs took
+    // no focus while they were disabled for the read.
+    cxGrid1->setFocus(Qt::OtherFocusReason);
     wt::endOfWork(failure, u"The reading of the currencies was stopped."_s);
+}
+
+void TfCurrency::showCode(const QString& code) { codeToShow_ = code; }
+
+void TfCurrency::focusShownCode() {
+    if (!dsMoneda.isOpen() || codeToShow_.isEmpty()) return;
+    const int codeColumn = 0;  // the grid's "currency"
+    int found = -1;
+    for (const Qt::CaseSensitivity match : {Qt::CaseSensitive, Qt::CaseInsensitive})
+        for (int row = 0; row < dsouMoneda.rowCount() && found < 0; ++row) {
+            const QString code = cxGrid1DBTableView1.recordValue(row, codeColumn).toString();
+            if (code.compare(codeToShow_, match) == 0) found = row;
+        }
+    const int listed = found >= 0 ? cxGrid1DBTableView1.listedRowOf(found) : -1;
+    if (listed >= 0) cxGrid1DBTableView1.setFocusedRow(listed);
 }
 
 bool TfCurrency::isBusy() const { return busy_->isBusy(); }

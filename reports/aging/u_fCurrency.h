@@ -41,15 +41,19 @@ class TfCurrency : public QDialog {
     // Runs each time the picker becomes visible: re-reads or opens the list,
     // on a job of its own; the picker is busy meanwhile.
     void FormShow();
+    // The currency the list opens on once read: the one the caller's field
+    // holds (matched in any case when no code matches exactly).
+    void showCode(const QString& code);
     // The code of the current row; empty when the list has no row, the
     // filter row hides them all or a group row has the focus; none when the
     // list could not be read.
     std::optional<QString> chosenCode() const;
     bool isBusy() const;
 
-    // Closing by OK saves a pending change first; the close box asks
-    // whether to save it, drop it or stay. Both drop an untouched new row.
-    // While the list is read, closing stops the read and closes at its end.
+    // Closing by OK saves a pending change first; the close box and Escape
+    // ask whether to save it, drop it or stay. Both drop an untouched new
+    // row. While the list is read, closing stops the read and closes at its
+    // end; Escape then stops the read alone, as it stops a window's work.
     void done(int result) override;
 
   protected:
@@ -63,10 +67,12 @@ class TfCurrency : public QDialog {
     void createGrid();
     void followFocusedRow();
     void focusCurrentRow();
+    void focusShownCode();
     void settlePendingRow(bool confirmed);
     QString pendingChangeQuestion() const;
 
     QString codeBeforeEdit_;
+    QString codeToShow_;
     std::unique_ptr<wt::BusyWindow> busy_;
     std::unique_ptr<wt::Job> reading_;
     std::optional<int> closeAsked_;  // the result the picker closes with once the read ends

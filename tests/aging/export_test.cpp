@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "agingfixture.h"
+#include "core/announcement.h"
 #include "data/u_dmCon.h"
 #include "gridview/datagrid.h"
 #include "reports/aging/buttonedit.h"
@@ -233,6 +234,28 @@ TEST_F(LoggedInExportTest, TheWorkbookNamesNoSearchWhoseRowsAreGone) {
         EXPECT_EQ(book[u"properties"][u"subject"].toString(), QString());
         EXPECT_FALSE(book[u"page"][u"header"].toString().contains(u"EUR at"_s));
     }
+}
+
+// The end of a Search and of an export is told to readers without moving
+// the focus, with the rows found or written and where.
+TEST_F(ExportTest, TheEndsOfASearchAndAnExportAreToldToReaders) {
+    const auto told = [](const QString& text) {
+        return QTest::qWaitFor(
+            [&] { return wt::lastAnnouncement(*fAccountsPayableReceivableAging) == text; }, 3000);
+    };
+    searchAtFixtureDay();
+    TfAccountsPayableReceivableAging& window = *fAccountsPayableReceivableAging;
+    const int rows = window.cxGrid1->model().recordCount();
+    ASSERT_GT(rows, 1);
+    EXPECT_TRUE(told(u"Search finished: %1 rows"_s.arg(rows)))
+        << wt::lastAnnouncement(*fAccountsPayableReceivableAging).toStdString();
+    const QTemporaryDir folder;
+    dialogs.saveAnswer = folder.filePath(u"told"_s);
+    window.Button1->click();
+    testsupport::finishWork(window);
+    EXPECT_TRUE(told(u"Export finished: %1 rows written to %2"_s.arg(rows).arg(
+        QFileInfo(folder.filePath(u"told.xlsx"_s)).absoluteFilePath())))
+        << wt::lastAnnouncement(*fAccountsPayableReceivableAging).toStdString();
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST_F(PickerTest, OkHandsOverTheFocusedCodeAndTheCloseBoxNothing) {
         QString field;
     };
     const Case cases[] = {
-        {{}, QDialog::Accepted, u"EUR"_s},
+        {{}, QDialog::Accepted, u"LEI"_s},        // opened on the field's currency, in any case
         {u"USD"_s, QDialog::Accepted, u"USD"_s},  // discontinued, chosen all the same
         {u"LEI"_s, QDialog::Rejected, u"Lei"_s},
     };
@@ -188,7 +188,8 @@ TEST_F(PickerTest, OkSavesAPendingChangeOrStaysOpenWhenItIsRefused) {
     EXPECT_EQ(dialogs.saveQuestions, QStringList()) << "OK is the user's yes";
 }
 
-// Users take the close box for Cancel: with a change not saved it asks.
+// Users take the close box, or Escape, for Cancel: with a change not saved
+// it asks.
 // Save saves it, Discard drops it, Cancel keeps the picker open with the
 // change still there; nothing is saved unasked.
 TEST_F(PickerTest, TheCloseBoxAsksBeforeItSavesAChange) {
@@ -224,32 +225,38 @@ TEST_F(PickerTest, TheCloseBoxAsksBeforeItSavesAChange) {
          u"Save the new currency XYB?"_s, u"EUR:false LEI:false USD:true XYB:true XYZ:false"_s},
     };
     const QString unchanged = u"EUR:false LEI:false USD:true XYZ:false"_s;
-    for (const Change& change : changes)
-        for (const wt::SaveAnswer answer :
-             {wt::SaveAnswer::Save, wt::SaveAnswer::Discard, wt::SaveAnswer::Cancel}) {
-            SCOPED_TRACE(change.what + (" answered " + std::to_string(int(answer))));
-            onlyTheThreeCurrencies();
-            exec(u"insert into moneda (moneda, discontinued) values ('XYZ', false)"_s);
-            currencyField().setText(u"Lei"_s);
-            dialogs.saveQuestions.clear();
-            dialogs.closeAnswer = answer;
-            pick(
-                [&] {
-                    change.make();
-                    fCurrency->close();
-                    EXPECT_EQ(fCurrency->isVisible(), answer == wt::SaveAnswer::Cancel);
-                    if (answer != wt::SaveAnswer::Cancel) return;
-                    EXPECT_EQ(scalar(savedCurrencies), unchanged) << "nothing saved unasked";
-                    dialogs.closeAnswer = wt::SaveAnswer::Discard;
-                    fCurrency->close();
-                    EXPECT_FALSE(fCurrency->isVisible());
-                },
-                QDialog::Rejected);
-            EXPECT_EQ(dialogs.saveQuestions.value(0), change.question);
-            EXPECT_EQ(scalar(savedCurrencies),
-                      answer == wt::SaveAnswer::Save ? change.saved : unchanged);
-            EXPECT_EQ(currencyField().text(), u"Lei"_s) << "the close box hands nothing over";
-        }
+    const std::vector<std::pair<const char*, std::function<void()>>> closers = {
+        {"the close box", [] { fCurrency->close(); }},
+        {"Escape", [] { QTest::keyClick(fCurrency->Button1, Qt::Key_Escape); }},
+    };
+    for (const auto& [closer, close] : closers)
+        for (const Change& change : changes)
+            for (const wt::SaveAnswer answer :
+                 {wt::SaveAnswer::Save, wt::SaveAnswer::Discard, wt::SaveAnswer::Cancel}) {
+                SCOPED_TRACE(change.what + (" answered " + std::to_string(int(answer))) + " by " +
+                             closer);
+                onlyTheThreeCurrencies();
+                exec(u"insert into moneda (moneda, discontinued) values ('XYZ', false)"_s);
+                currencyField().setText(u"Lei"_s);
+                dialogs.saveQuestions.clear();
+                dialogs.closeAnswer = answer;
+                pick(
+                    [&] {
+                        change.make();
+                        close();
+                        EXPECT_EQ(fCurrency->isVisible(), answer == wt::SaveAnswer::Cancel);
+                        if (answer != wt::SaveAnswer::Cancel) return;
+                        EXPECT_EQ(scalar(savedCurrencies), unchanged) << "nothing saved unasked";
+                        dialogs.closeAnswer = wt::SaveAnswer::Discard;
+                        fCurrency->close();
+                        EXPECT_FALSE(fCurrency->isVisible());
+                    },
+                    QDialog::Rejected);
+                EXPECT_EQ(dialogs.saveQuestions.value(0), change.question);
+                EXPECT_EQ(scalar(savedCurrencies),
+                          answer == wt::SaveAnswer::Save ? change.saved : unchanged);
+                EXPECT_EQ(currencyField().text(), u"Lei"_s) << "the close box hands nothing over";
+            }
     EXPECT_EQ(dialogs.errors, QStringList());
 }
 
@@ -628,13 +635,38 @@ TEST_F(PickerTest, TheWholeNavigatorShowsAtTheDesignedSize) {
         QDialog::Rejected);
 }
 
-TEST_F(PickerTest, OnlyTheOkButtonClosesThePicker) {
+// The keys start in the list, on the field's currency whatever its case.
+TEST_F(PickerTest, OpensWithTheKeysInTheListOnTheFieldsCurrency) {
+    for (const QString& typed : {u"usd"_s, u"EUR"_s}) {
+        currencyField().setText(typed);
+        pick(
+            [&] {
+                EXPECT_EQ(fCurrency->focusWidget(), rowsArea()->parentWidget());
+                EXPECT_EQ(fCurrency->chosenCode(), typed.toUpper());
+            },
+            QDialog::Rejected);
+    }
+}
+
+// Enter is no OK (it moves through the grid); Escape closes as the close
+// box does, handing nothing over.
+TEST_F(PickerTest, OkOrEscapeClosesThePicker) {
+    currencyField().setText(u"Lei"_s);
     pick(
         [] {
-            for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
                 QTest::keyClick(fCurrency, key);
                 EXPECT_TRUE(fCurrency->isVisible()) << key;
             }
+            focusCode(u"EUR"_s);
+            QTest::keyClick(rowsArea(), Qt::Key_Escape);
+            EXPECT_FALSE(fCurrency->isVisible());
+            EXPECT_EQ(fCurrency->result(), QDialog::Rejected);
+        },
+        QDialog::Rejected);
+    EXPECT_EQ(currencyField().text(), u"Lei"_s);
+    pick(
+        [] {
             fCurrency->Button1->click();
             EXPECT_FALSE(fCurrency->isVisible());
             EXPECT_EQ(fCurrency->result(), QDialog::Accepted);

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "agingfixture.h"
+#include "core/announcement.h"
 #include "grid/stepprogress.h"
 #include "gridview/datagrid.h"
 #include "reports/aging/buttonedit.h"
@@ -48,6 +49,7 @@ struct SeenWhileWaiting {
     bool reportOpen = true;
     int listedRows = -1;
     QString rateAfterAKey;
+    QString told;  // to readers, without the focus moving
 };
 
 SeenWhileWaiting seenNow() {
@@ -60,7 +62,8 @@ SeenWhileWaiting seenNow() {
             w.cursor().shape() == Qt::BusyCursor && QApplication::overrideCursor() == nullptr,
             report().isOpen(),
             w.cxGrid1DBTableView1.rowCount(),
-            {}};
+            {},
+            wt::lastAnnouncement(w)};
 }
 
 class StoppedSearch : public AgingTest {
@@ -126,6 +129,7 @@ TEST_F(StoppedSearch, EscapeOrStopCancelsTheQueryOnTheServerAndTheSearchFails) {
         EXPECT_FALSE(seen.reportOpen);
         EXPECT_EQ(seen.listedRows, 0);
         EXPECT_EQ(seen.rateAfterAKey, u"2"_s);
+        EXPECT_EQ(seen.told, u"Search started"_s);
         EXPECT_EQ(running, 1);
         EXPECT_EQ(reportQueriesRunning(), 0);
         EXPECT_EQ(window().EditExchange->text(), u"2"_s);

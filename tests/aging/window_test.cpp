@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "agingfixture.h"
 #include "gridview/datagrid.h"
@@ -26,6 +27,7 @@ QString focusedControl() {
     const std::pair<const QWidget*, QString> controls[] = {
         {window().cxDateEdit1, u"cxDateEdit1"_s},
         {window().cxDateEdit2, u"cxDateEdit2"_s},
+        {window().cxButtonEditCurrency->button(), u"cxButtonEditCurrency's button"_s},
         {window().cxButtonEditCurrency, u"cxButtonEditCurrency"_s},
         {window().EditExchange, u"EditExchange"_s},
         {window().Button2, u"Button2"_s},
@@ -45,7 +47,8 @@ QString focusedControl() {
 
 using WindowTest = AgingTest;
 
-// The designed order: the dates, the rate, Search, the currency, the chart
+// The designed order: the dates, the rate, Search, the currency and its
+// "..." button, the chart
 // when shown, the grid (as one stop, with rows or without), Export, Print,
 // Save as PDF, the chart's toggle, and round again.
 TEST_F(WindowTest, TabGoesThroughTheControlsInTheirDesignedOrder) {
@@ -56,7 +59,7 @@ TEST_F(WindowTest, TabGoesThroughTheControlsInTheirDesignedOrder) {
         if (withRows) searchAtFixtureDay();
         window().CheckBoxChart->setChecked(withRows);
         QStringList designed = {u"cxDateEdit2"_s, u"EditExchange"_s, u"Button2"_s,
-                                u"cxButtonEditCurrency"_s};
+                                u"cxButtonEditCurrency"_s, u"cxButtonEditCurrency's button"_s};
         if (withRows) designed << u"ChartBuckets"_s;
         designed << u"cxGrid1"_s << u"Button1"_s << u"ButtonPrint"_s << u"ButtonPdf"_s
                  << u"CheckBoxChart"_s << u"cxDateEdit1"_s;
@@ -88,7 +91,7 @@ TEST_F(WindowTest, TheFilterRowKeepsTheDesignedOrderAroundTheGrid) {
         return window().cxGrid1->filterRow()->isAncestorOf(QApplication::focusWidget());
     };
     const auto enterFilterRow = [&] {
-        window().cxButtonEditCurrency->setFocus();
+        window().cxButtonEditCurrency->button()->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
         return inFilterRow();
@@ -100,7 +103,7 @@ TEST_F(WindowTest, TheFilterRowKeepsTheDesignedOrderAroundTheGrid) {
         ASSERT_TRUE(enterFilterRow());
         for (int i = 0; i < cells && inFilterRow(); ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        EXPECT_EQ(focusedControl(), u"cxButtonEditCurrency"_s);
+        EXPECT_EQ(focusedControl(), u"cxButtonEditCurrency's button"_s);
         ASSERT_TRUE(enterFilterRow());
         for (int i = 0; i < cells && inFilterRow(); ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -1,12 +1,14 @@
 // The main window: its two states, the Login button and the menu dispatch.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
+#include <tuple>
 
 #include "app/startup.h"
 #include "app/u_fJobwiseDetailedReport.h"
@@ -196,3 +198,21 @@ TEST_F(MainWindow, WindowsWearTheSharedDefaults) {
 }
 
 }  // namespace
+
+// Readers take a frame for a window, which Orca then ignores the focus in:
+// the panels read as panels, the windows as windows, each named.
+TEST_F(MainWindow, ReadersFindPanelsInsideAWindowNotWindowsInsideIt) {
+    const std::tuple<QWidget*, QAccessible::Role, const char*> parts[] = {
+        {fMenuTalvor, QAccessible::Window, "wTalvor main window"},
+        {fMenuTalvor->PanelLogin, QAccessible::Pane, "Login"},
+        {fMenuTalvor->PanelMenu, QAccessible::Pane, "Menu"},
+        {fMenuTalvor->PanelVersion, QAccessible::Pane, "Version"},
+        {fLogin, QAccessible::Dialog, "Login"},
+    };
+    for (const auto& [part, role, name] : parts) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(part);
+        ASSERT_NE(read, nullptr) << name;
+        EXPECT_EQ(read->role(), role) << name;
+        EXPECT_EQ(read->text(QAccessible::Name), name);
+    }
+}

@@ -17,7 +17,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <random>
+#include <tuple>
 
+#include "core/announcement.h"
 #include "fixtures.h"
 #include "gridview/accessiblegrid.h"
 #include "gridview/datagrid.h"
@@ -111,33 +113,50 @@ TEST(Accessible, TheRowsAreATableWithHeadersAndCellsAsShown) {
     ASSERT_NE(footer, nullptr);
     EXPECT_EQ(footer->role(), QAccessible::Footer);
     EXPECT_EQ(footer->child(Value)->text(QAccessible::Name), "123.50");
-    EXPECT_EQ(footer->child(Value)->text(QAccessible::Description), "Value");
+    EXPECT_EQ(footer->child(Value)->text(QAccessible::Description), "Sum of Value");
     EXPECT_EQ(footer->child(Partner)->text(QAccessible::Name), "");
 }
 
 // Group rows read as expandable rows with their caption; group footers
-// with the group's sums.
+// are no rows of the table, so that its counts count what a reader walks
+// through: their cells follow the rows' cells, under their columns, and
+// say which group they sum.
 TEST(Accessible, GroupRowsAreExpandableAndGroupFootersCarryTheSums) {
     Read read;
     grid::GridModel& model = *read.grid.model;
     model.setGrouping({Currency});
-    QAccessibleTableInterface* table = read.table()->tableInterface();
+    QAccessibleInterface* accessible = read.table();
+    QAccessibleTableInterface* table = accessible->tableInterface();
     EXPECT_EQ(table->columnCount(), 5) << "the grouped column leaves the headers";
     const int value = 2;  // Partner, DocDate, Value, Days, Paid
     EXPECT_EQ(listing(model),
               (std::vector<std::string>{"G0 Curr. : EUR", "F0", "G0 Curr. : LEI", "F0"}));
+    EXPECT_EQ(table->rowCount(), 2) << "the group rows, not their footers";
     QAccessibleInterface* group = table->cellAt(0, 0);
     EXPECT_EQ(group->text(QAccessible::Name), "Curr. : EUR");
     EXPECT_EQ(read.cell(0, 3), "");
+    EXPECT_EQ(read.cell(1, 0), "Curr. : LEI");
     EXPECT_TRUE(group->state().expandable);
     EXPECT_TRUE(group->state().collapsed);
-    EXPECT_EQ(headers(read.table())[value], "Value");
-    EXPECT_EQ(read.cell(1, value), "100.50");
-    EXPECT_EQ(read.cell(3, value), "23.00");
+    EXPECT_EQ(headers(accessible)[value], "Value");
+
+    ASSERT_EQ(accessible->childCount(), grid::accessibleHeadersIndex + 5 * (2 + 1) + 2 * 5);
+    for (const auto& [footer, sum, group] :
+         {std::tuple{0, "100.50", "Curr. : EUR"}, std::tuple{1, "23.00", "Curr. : LEI"}}) {
+        const int index = grid::accessibleHeadersIndex + 5 * 3 + footer * 5 + value;
+        QAccessibleInterface* cell = accessible->child(index);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->text(QAccessible::Name), sum);
+        EXPECT_EQ(cell->text(QAccessible::Description), QStringLiteral("Sum of %1").arg(group));
+        EXPECT_EQ(cell->tableCellInterface()->columnHeaderCells().front()->text(QAccessible::Name),
+                  "Value");
+        EXPECT_EQ(accessible->indexOfChild(cell), index);
+    }
 
     model.setExpanded(0, true);
     EXPECT_TRUE(table->cellAt(0, 0)->state().expanded);
     EXPECT_EQ(read.cell(1, 0), "Alfa SRL");
+    EXPECT_EQ(table->rowCount(), 4);
 }
 
 // A reader acts on the cells as the keys and the mouse do.
@@ -160,10 +179,11 @@ TEST(Accessible, CellsActAsTheirClicks) {
     EXPECT_EQ(model.focusedRow(), 2);
 
     model.setGrouping({Currency});
-    act(table->cellAt(2, 0), QAccessibleActionInterface::toggleAction());
+    act(table->cellAt(1, 0), QAccessibleActionInterface::toggleAction());
     EXPECT_TRUE(model.isExpanded(2));
-    EXPECT_EQ(read.cell(3, 0), "alfa trans") << "LEI's documents sorted by Value";
-    EXPECT_TRUE(table->cellAt(5, 0)->actionInterface()->actionNames().isEmpty())
+    EXPECT_EQ(read.cell(2, 0), "alfa trans") << "LEI's documents sorted by Value";
+    QAccessibleInterface* lastFooter = read.table()->child(read.table()->childCount() - 1);
+    EXPECT_TRUE(lastFooter->actionInterface()->actionNames().isEmpty())
         << "a group footer takes no action";
 }
 
@@ -263,10 +283,27 @@ TEST(Accessible, CellsAreKeptUntilTheListingChanges) {
     for (int step = 0; step < 60; ++step) {
         QAccessibleTableInterface* table = read.table()->tableInterface();
         std::vector<QAccessible::Id> asked;
-        for (int row = 0; row < table->rowCount(); ++row)
-            for (int column = 0; column < table->columnCount(); ++column) {
-                QAccessibleInterface* cell = table->cellAt(row, column);
-                ASSERT_EQ(table->cellAt(row, column), cell) << "kept while the listing stands";
+        // The reference: the table's rows are the listed rows but the group
+        // footers, whose cells follow, footer after footer.
+        std::vector<int> tableRows, footers;
+        for (int row = 0; row < model.rowCount(); ++row)
+            (model.row(row).kind == grid::RowKind::GroupFooter ? footers : tableRows)
+                .push_back(row);
+        ASSERT_EQ(table->rowCount(), int(tableRows.size())) << step;
+        const int columns = table->columnCount();
+        const int footersIndex = grid::accessibleHeadersIndex + columns * (table->rowCount() + 1);
+        ASSERT_EQ(read.table()->childCount(), footersIndex + int(footers.size()) * columns);
+        for (int place = 0; place < int(tableRows.size() + footers.size()); ++place)
+            for (int column = 0; column < columns; ++column) {
+                const bool footer = place >= int(tableRows.size());
+                const int row =
+                    footer ? footers[size_t(place) - tableRows.size()] : tableRows[size_t(place)];
+                const int index =
+                    footer ? footersIndex + (place - int(tableRows.size())) * columns + column : -1;
+                QAccessibleInterface* cell =
+                    footer ? read.table()->child(index) : table->cellAt(place, column);
+                ASSERT_EQ(footer ? read.table()->child(index) : table->cellAt(place, column), cell)
+                    << "kept while the listing stands";
                 asked.push_back(QAccessible::uniqueId(cell));
                 const grid::ListedRow& listed = model.row(row);
                 const int shown = model.visibleColumns()[size_t(column)];
@@ -282,4 +319,37 @@ TEST(Accessible, CellsAreKeptUntilTheListingChanges) {
         for (QAccessible::Id id : asked)
             ASSERT_EQ(QAccessible::accessibleInterface(id), nullptr) << "step " << step;
     }
+}
+
+// Readers are told what a filter leaves once typing into it pauses, without
+// the focus moving: one announcement for a word typed, not one a key.
+TEST(Accessible, AFilterTellsTheRowsItLeavesOnceTypingPauses) {
+    Read read;
+    grid::GridModel& model = *read.grid.model;
+    for (const QString& typed :
+         {QStringLiteral("%a"), QStringLiteral("%al"), QStringLiteral("%alf%")})
+        model.setFilterValue(Partner, typed);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !wt::lastAnnouncement(*read.widget).isEmpty(); }, 3000));
+    EXPECT_EQ(wt::lastAnnouncement(*read.widget), "2 of 4 rows");
+    model.setFilterValue(Partner, QString());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return wt::lastAnnouncement(*read.widget) == "4 rows"; }, 3000))
+        << wt::lastAnnouncement(*read.widget).toStdString();
+}
+
+// Down walks onto a group's sums as onto a row, and the current cell stands
+// on a sum, so a reader hears one with what it sums.
+TEST(Accessible, DownReachesAGroupsSumsStandingOnASum) {
+    Read read;
+    read.grid.model->setGrouping({Currency});
+    read.widget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(read.widget.get()));
+    QWidget* rows = read.widget->rowsArea();
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Down);
+    QAccessibleInterface* cell = read.table()->focusChild();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), "100.50");
+    EXPECT_EQ(cell->text(QAccessible::Description), "Sum of Curr. : EUR");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include "fixtures.h"
 #include "gridview/datagrid.h"
 #include "gridview/filterpopups.h"
+#include "gridview/gridparts.h"
 #include "gridview/headermenu.h"
 #include "gridview/navigator.h"
 #include "tests/support/fakedialogs.h"
@@ -807,7 +809,9 @@ TEST(Groups, ExpandAndCollapseByKeyAndMouse) {
     QTest::keyClick(rows, Qt::Key_Minus);
     EXPECT_FALSE(model.isExpanded(0));
     QTest::keyClick(rows, Qt::Key_Down);
-    EXPECT_EQ(model.focusedRow(), 2) << "the group footer takes no focus";
+    EXPECT_EQ(model.focusedRow(), 1) << "the group footer's sums are reached by Down too";
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(model.focusedRow(), 2);
     QTest::mouseClick(rows, Qt::LeftButton, {}, shown.widget->expandButtonRect(2).center());
     EXPECT_TRUE(model.isExpanded(2));
 }
@@ -865,6 +869,20 @@ struct Editing : ::testing::Test, WithDialogs, Shown {
         return widget->cellEditor();
     }
 };
+
+// A cell editor reads as its column, and says so when it edits a new row.
+TEST_F(Editing, TheCellEditorIsNamedAfterItsColumn) {
+    for (const auto& [key, description] :
+         {std::pair{Qt::Key_F2, "Editing"}, std::pair{Qt::Key_Insert, "New row"}}) {
+        QTest::keyClick(rows(), key);
+        if (key == Qt::Key_Insert) QTest::keyClick(rows(), Qt::Key_F2);
+        ASSERT_NE(widget->cellEditor(), nullptr) << key;
+        EXPECT_EQ(widget->cellEditor()->accessibleName(), "Partner");
+        EXPECT_EQ(widget->cellEditor()->accessibleDescription(), description);
+        QTest::keyClick(widget->cellEditor(), Qt::Key_Escape);
+        QTest::keyClick(rows(), Qt::Key_Escape);
+    }
+}
 
 TEST_F(Editing, EnterMovesToTheNextCellThenTheNextRow) {
     for (int i = 0; i < 5; ++i) QTest::keyClick(rows(), Qt::Key_Return);
@@ -977,3 +995,100 @@ TEST_F(Editing, EnterPastTheLastCellOfTheLastRowSavesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+QAction* menuItem(QMenu* menu, const QString& text) {
+    if (!menu) return nullptr;
+    for (QAction* item : menu->actions())
+        if (item->text() == text) return item;
+    return nullptr;
+}
+
+// The rows' menu, opened by the Menu key, and the item of that text chosen.
+void chooseFromRowsMenu(QWidget* rows, const QString& text) {
+    QTest::keyClick(rows, Qt::Key_Menu);
+    QMenu* menu = openedMenu();
+    QAction* item = menuItem(menu, text);
+    ASSERT_NE(item, nullptr) << text.toStdString();
+    EXPECT_TRUE(item->isEnabled()) << text.toStdString();
+    item->trigger();
+    menu->close();
+}
+
+}  // namespace
+
+// Every mouse way has a key, in the whole-row mode the report uses: the
+// current cell across the row, the value filter, the filter row's calendar,
+// moving a column, the footer's sums, and the filter box's and navigator's
+// buttons in the rows' menu.
+TEST(GridKeys, EveryMouseWayHasAKey) {
+    Shown shown;
+    grid::DataGrid& grid = *shown.widget;
+    grid::GridModel& model = *shown.grid.model;
+    grid.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    QWidget* rows = grid.rowsArea();
+    rows->setFocus();
+    ASSERT_TRUE(grid.wholeRowSelection());
+
+    // The current cell as readers are told it: its column, or the sum it is.
+    const auto current = [&] {
+        QAccessibleInterface* cell =
+            QAccessible::queryAccessibleInterface(rows->parentWidget())->focusChild();
+        if (!cell) return QStringLiteral("(none)");
+        if (!cell->tableCellInterface()) return cell->text(QAccessible::Description);
+        return cell->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name);
+    };
+    QTest::keyClick(rows, Qt::Key_Right);
+    QTest::keyClick(rows, Qt::Key_Right);
+    EXPECT_EQ(current(), "Value") << "Right moves the current cell";
+    EXPECT_EQ(model.focusedRow(), 0);
+    QTest::keyClick(rows, Qt::Key_Left);
+    EXPECT_EQ(current(), "DocDate");
+
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F4, Qt::KeyboardModifiers()},
+          std::pair{Qt::Key_Down, Qt::KeyboardModifiers(Qt::AltModifier)}}) {
+        QTest::keyClick(rows, key, modifiers);
+        ASSERT_NE(grid.valueFilterPopup(), nullptr) << key;
+        EXPECT_TRUE(grid.valueFilterPopup()->isVisible());
+        EXPECT_EQ(grid.valueFilterPopup()->accessibleName(), "Filter of DocDate");
+        grid.valueFilterPopup()->close();
+    }
+
+    QTest::keyClick(rows, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(model.visibleColumns()[2], DocDate) << "the column moved right";
+    EXPECT_EQ(current(), "DocDate") << "the current cell went with it";
+    QTest::keyClick(rows, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(model.visibleColumns()[1], DocDate);
+
+    QTest::keyClick(rows, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(rows, Qt::Key_Down);
+    auto* view = static_cast<grid::RowsView*>(rows->parentWidget());
+    EXPECT_TRUE(view->isFooterFocused()) << "Down below the last row enters the sums";
+    EXPECT_EQ(current(), "Sum of Value") << "on the only sum";
+    QTest::keyClick(rows, Qt::Key_Up);
+    EXPECT_FALSE(view->isFooterFocused());
+    EXPECT_EQ(model.focusedRow(), 3);
+
+    chooseFromRowsMenu(rows, QStringLiteral("Save Bookmark"));
+    QTest::keyClick(rows, Qt::Key_Home, Qt::ControlModifier);
+    chooseFromRowsMenu(rows, QStringLiteral("Goto Bookmark"));
+    EXPECT_EQ(model.focusedRow(), 3) << "back at the bookmark";
+    model.setFilterValue(Partner, QStringLiteral("%a%"));
+    chooseFromRowsMenu(rows, QStringLiteral("Clear filter"));
+    EXPECT_FALSE(model.isFiltered());
+
+    QTest::keyClick(rows, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(rows, Qt::Key_Left);  // from the sum's column to DocDate
+    QTest::keyClick(rows, Qt::Key_Up);
+    ASSERT_TRUE(grid.filterEditor(DocDate)->isAncestorOf(QApplication::focusWidget()))
+        << "Up enters the filter row under the current cell";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    auto* calendar = const_cast<QCalendarWidget*>(shownWindow<QCalendarWidget>());
+    ASSERT_NE(calendar, nullptr) << "Alt+Down opens the calendar";
+    calendar->setSelectedDate(QDate(2024, 1, 2));
+    QTest::keyClick(calendar->focusWidget() ? calendar->focusWidget() : calendar, Qt::Key_Return);
+    EXPECT_EQ(model.recordCount(), 1) << "Enter took the date";
+}
