@@ -63,6 +63,7 @@ void GridModel::Impl::ensurePermutation() {
     sortRanks();
     caches.sortedSumsValid = false;
     caches.permutationValid = true;
+    caches.permutationIsIdentity = keys.empty();
 }
 
 void GridModel::Impl::sortRanks() {

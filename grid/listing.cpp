@@ -158,52 +158,68 @@ int GridModel::Impl::openGroup(int level, int parent, std::uint32_t rank, int be
     return added;
 }
 
-void GridModel::Impl::addRow(RowKind kind, int level, int dataRow, int group, int record) {
-    const int position = kind == RowKind::GroupFooter ? -1 : listing.nextPosition++;
-    listing.rows.push_back({kind, level, dataRow, group, position});
-    listing.recordOfRow.push_back(record);
-}
-
-void GridModel::Impl::listGroup(int g) {
-    const Group& group = listing.groups[size_t(g)];
-    addRow(RowKind::Group, group.level, -1, g, group.begin);
-    if (group.expanded) {
-        if (group.firstChild < 0) {
-            for (int i = group.begin; i < group.end; ++i)
-                addRow(RowKind::Data, int(grouping.size()),
-                       caches.permutation[size_t(listing.filtered[size_t(i)])], -1, i);
-        } else {
-            for (int child = group.firstChild; child >= 0;
-                 child = listing.groups[size_t(child)].nextSibling)
-                listGroup(child);
-        }
+// Each listed group takes its group row, then its records or its subgroups
+// when expanded, then its footer; a footer takes no counting position.
+void GridModel::Impl::listGroup(int g, int& row, int& position) {
+    Group& group = listing.groups[size_t(g)];
+    listing.listedGroups.push_back(g);
+    group.listedRow = row++;
+    group.position = position++;
+    if (group.expanded && group.firstChild < 0) {
+        row += group.end - group.begin;
+        position += group.end - group.begin;
+    } else if (group.expanded) {
+        for (int child = group.firstChild; child >= 0;
+             child = listing.groups[size_t(child)].nextSibling)
+            listGroup(child, row, position);
     }
-    addRow(RowKind::GroupFooter, group.level, -1, g, group.begin);
+    group.footerRow = row++;
 }
 
 void GridModel::Impl::listRows() {
-    listing.rows.clear();
-    listing.recordOfRow.clear();
-    listing.nextPosition = 0;
+    listing.listedGroups.clear();
     if (grouping.empty()) {
-        const size_t records = listing.filtered.size();
-        listing.rows.resize(records);
-        listing.recordOfRow.resize(records);
-        for (size_t i = 0; i < records; ++i) {
-            const int dataRow = caches.permutation[size_t(listing.filtered[i])];
-            listing.rows[i] = {RowKind::Data, 0, dataRow, -1, int(i)};
-            listing.recordOfRow[i] = std::int32_t(i);
-        }
-        listing.nextPosition = int(records);
+        listing.rowCount = int(listing.filtered.size());
         return;
     }
-    // A group row and a footer per group, and every record when all are expanded.
-    const size_t most =
-        listing.groups.size() * 2 + (expandedByDefault ? listing.filtered.size() : 0);
-    listing.rows.reserve(most);
-    listing.recordOfRow.reserve(most);
+    for (Group& group : listing.groups) group.listedRow = group.footerRow = group.position = -1;
+    int row = 0, position = 0;
     for (int root = listing.firstRoot; root >= 0; root = listing.groups[size_t(root)].nextSibling)
-        listGroup(root);
+        listGroup(root, row, position);
+    listing.rowCount = row;
+}
+
+// The last listed group whose row is at or above the row: the row is that
+// group's, one of its records, or the footer of it or of a group above it.
+int GridModel::Impl::listedGroupAt(int row) const {
+    const auto after = std::upper_bound(
+        listing.listedGroups.begin(), listing.listedGroups.end(), row,
+        [&](int wanted, std::int32_t g) { return wanted < listing.groups[size_t(g)].listedRow; });
+    return *(after - 1);
+}
+
+ListedRow GridModel::Impl::listedRow(int row) const {
+    if (grouping.empty())
+        return {RowKind::Data, 0, caches.permutation[size_t(listing.filtered[size_t(row)])], -1,
+                row};
+    int g = listedGroupAt(row);
+    const Group& group = listing.groups[size_t(g)];
+    if (row == group.listedRow) return {RowKind::Group, group.level, -1, g, group.position};
+    const int record = group.begin + row - group.listedRow - 1;
+    if (row < group.footerRow)
+        return {RowKind::Data, int(grouping.size()),
+                caches.permutation[size_t(listing.filtered[size_t(record)])], -1,
+                group.position + row - group.listedRow};
+    while (listing.groups[size_t(g)].footerRow != row) g = listing.groups[size_t(g)].parent;
+    return {RowKind::GroupFooter, listing.groups[size_t(g)].level, -1, g, -1};
+}
+
+int GridModel::Impl::recordOfRow(int row) const {
+    if (grouping.empty()) return row;
+    const ListedRow listed = listedRow(row);
+    if (listed.kind != RowKind::Data) return listing.groups[size_t(listed.group)].begin;
+    const Group& group = listing.groups[size_t(listedGroupAt(row))];
+    return group.begin + row - group.listedRow - 1;
 }
 
 std::vector<std::uint32_t> GridModel::Impl::pathOf(int group) const {
@@ -228,13 +244,33 @@ std::vector<QVariant> GridModel::Impl::valuePathOf(int group) const {
     return path;
 }
 
+// The record's place among the filtered records, -1 when it does not pass.
+int GridModel::Impl::placeInFiltered(int dataRow) const {
+    const auto& permutation = caches.permutation;
+    const std::int32_t place =
+        caches.permutationIsIdentity
+            ? dataRow
+            : std::int32_t(std::find(permutation.begin(), permutation.end(), dataRow) -
+                           permutation.begin());
+    const auto found = std::lower_bound(listing.filtered.begin(), listing.filtered.end(), place);
+    return found != listing.filtered.end() && *found == place
+               ? int(found - listing.filtered.begin())
+               : -1;
+}
+
+// A record is listed where nothing filters it out and the group it lies in
+// (the last group beginning at or before it: groups come before their
+// subgroups) is listed and expanded.
 int GridModel::Impl::listedRowOf(int dataRow) const {
-    if (dataRow < 0) return -1;
-    for (int i = 0; i < int(listing.rows.size()); ++i)
-        if (listing.rows[size_t(i)].kind == RowKind::Data &&
-            listing.rows[size_t(i)].dataRow == dataRow)
-            return i;
-    return -1;
+    if (dataRow < 0 || dataRow >= int(caches.permutation.size())) return -1;
+    const int record = placeInFiltered(dataRow);
+    if (record < 0 || grouping.empty()) return record;
+    const auto after = std::upper_bound(
+        listing.groups.begin(), listing.groups.end(), record,
+        [](int wanted, const Group& group) { return wanted < group.begin; });
+    const Group& group = *(after - 1);
+    if (group.listedRow < 0 || !group.expanded) return -1;
+    return group.listedRow + 1 + record - group.begin;
 }
 
 std::optional<Total> GridModel::Impl::sumOf(const std::vector<SumItem>& items,
