@@ -8,36 +8,86 @@ namespace grid {
 
 namespace {
 
-// Byte by byte (folded texts are valid UTF-8, so a character is never
-// cut): a literal character matches when all of its bytes do (UTF-8
-// is prefix free), "_" and a "%" that swallows one more take whole
-// characters, so every step starts at a character of both.
-bool patternMatches(std::string_view pattern, std::string_view text) {
-    constexpr auto none = std::string_view::npos;
-    size_t p = 0, t = 0;
-    size_t starP = none, starT = 0;
-    while (t < text.size()) {
-        const bool more = p < pattern.size();
-        if (more && pattern[p] == '%') {
-            starP = p++;
-            starT = t;
-        } else if (more && pattern[p] == '_') {
-            ++p;
-            t += utf8CharacterBytes(text[t]);
-        } else if (more && pattern[p] == text[t]) {
-            ++p;
-            ++t;
-        } else if (starP != none) {
-            // Let the last "%" swallow one more character and retry from there.
-            p = starP + 1;
-            starT += utf8CharacterBytes(text[starT]);
-            t = starT;
+constexpr auto npos = std::string_view::npos;
+
+bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// A pattern is pieces between its "%"s; in a piece "_" stands for one
+// character and every other byte for itself. Folded texts are valid UTF-8
+// and a piece begins with a whole character, so a piece matched byte by byte
+// (UTF-8 is prefix free) begins and ends at characters of the text.
+
+// The end of the piece matched at a place, npos when it does not match there.
+std::size_t pieceEndAt(std::string_view piece, std::string_view text, std::size_t at) {
+    for (const char c : piece) {
+        if (at >= text.size()) return npos;
+        if (c == '_')
+            at += utf8CharacterBytes(text[at]);
+        else if (text[at] == c)
+            ++at;
+        else
+            return npos;
+    }
+    return std::min(at, text.size());
+}
+
+// The start of the piece matched so that it ends at end, not before from;
+// npos when it does not match there.
+std::size_t pieceStartBefore(std::string_view piece, std::string_view text, std::size_t end,
+                             std::size_t from) {
+    std::size_t at = end;
+    for (auto c = piece.rbegin(); c != piece.rend(); ++c) {
+        if (at <= from) return npos;
+        if (*c == '_') {
+            --at;
+            while (at > from && isContinuation(text[at])) --at;
+        } else if (text[at - 1] == *c) {
+            --at;
         } else {
-            return false;
+            return npos;
         }
     }
-    while (p < pattern.size() && pattern[p] == '%') ++p;
-    return p == pattern.size();
+    return at;
+}
+
+// The end of the piece's first match that starts at or after at and ends by
+// limit; npos when there is none. A piece that begins with a plain byte is
+// looked for by that byte, which never stands inside a character.
+std::size_t pieceEndFrom(std::string_view piece, std::string_view text, std::size_t at,
+                         std::size_t limit) {
+    const std::string_view room = text.substr(0, limit);
+    while (at < limit) {
+        if (piece.front() != '_') {
+            const void* found = std::memchr(room.data() + at, piece.front(), limit - at);
+            if (!found) return npos;
+            at = std::size_t(static_cast<const char*>(found) - room.data());
+        }
+        const std::size_t end = pieceEndAt(piece, room, at);
+        if (end != npos) return end;
+        at += utf8CharacterBytes(room[at]);
+    }
+    return npos;
+}
+
+// The first piece must match at the text's start, the last at its end and
+// each between at its first place after the one before: "%" takes any run,
+// and a piece of fixed length matched as early as it can leaves the most
+// room to the pieces after it, so no other placing is ever needed.
+bool patternMatches(std::string_view pattern, std::string_view text) {
+    const std::size_t first = pattern.find('%');
+    if (first == npos) return pieceEndAt(pattern, text, 0) == text.size();
+    const std::size_t last = pattern.rfind('%');
+    std::size_t at = pieceEndAt(pattern.substr(0, first), text, 0);
+    if (at == npos) return false;
+    const std::size_t limit = pieceStartBefore(pattern.substr(last + 1), text, text.size(), at);
+    if (limit == npos) return false;
+    for (std::size_t start = first + 1; start < last && at != npos;) {
+        const std::size_t end = pattern.find('%', start);
+        const std::string_view piece = pattern.substr(start, end - start);
+        if (!piece.empty()) at = pieceEndFrom(piece, text, at, limit);
+        start = end + 1;
+    }
+    return at != npos;
 }
 
 bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
