@@ -53,9 +53,18 @@ class TextCondition {
 
   private:
     bool matchesPattern(std::string_view foldedText) const;
+    std::vector<std::uint8_t> judgeEach(const FoldedTexts& texts) const;
+    std::vector<std::uint8_t> judgeBySearch(const FoldedTexts& texts, std::string_view run) const;
 
     std::string folded_;
     bool isPattern_;
+    // The value cut at its "%"s: the piece before the first (the whole
+    // value when it has none), the piece after the last, and the pieces
+    // between that are not empty; in a piece "_" stands for one character.
+    bool hasPercent_;
+    std::string head_;
+    std::string tail_;
+    std::vector<std::string> middle_;
 };
 
 }  // namespace grid

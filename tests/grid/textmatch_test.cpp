@@ -127,4 +127,39 @@ TEST(TextMatch, AColumnJudgedInOneSearchAgreesWithThePlainRule) {
     }
 }
 
+// Patterns with pieces between "%"s are looked for in short ASCII texts by
+// masks: texts of up to sixteen bytes and longer, ASCII or not, patterns of
+// few plain bytes and of more than the masks take, against the plain rule.
+TEST(TextMatch, ShortTextsJudgedByMasksAgreeWithThePlainRule) {
+    const QStringList textCharacters = {"a", "b", "1", "2", "_", "%", "é"};
+    // Runs of one or two plain bytes: longer ones are looked for by memmem.
+    const QStringList valueCharacters = {"a", "b", "1", "2", "_", "%", "%", "_", "%",
+                                         "é", "c", "d", "e", "f", "g", "h", "i", "j"};
+    std::mt19937 random(47);
+    const auto randomText = [&](const QStringList& characters, int longest, int kinds) {
+        QString text;
+        for (int i = int(random() % unsigned(longest + 1)); i > 0; --i)
+            text += characters[qsizetype(random() % unsigned(kinds))];
+        return text;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const bool ascii = round % 4 != 0;
+        QStringList texts;
+        grid::FoldedTexts folded;
+        for (int i = 0; i < 60; ++i) {
+            texts << randomText(textCharacters, 20, ascii ? 6 : 7);
+            folded.bytes += '\0';
+            folded.starts.push_back(folded.bytes.size());
+            grid::appendFoldedUtf8(texts.last().toStdString(), folded.bytes);
+        }
+        folded.bytes += '\0';
+        folded.starts.push_back(folded.bytes.size());
+        const QString value = u'%' + randomText(valueCharacters, 12, round % 3 ? 9 : 18) + u'%';
+        const std::vector<std::uint8_t> verdicts = grid::TextCondition(value).judge(folded);
+        for (int i = 0; i < texts.size(); ++i)
+            ASSERT_EQ(verdicts[size_t(i)] != 0, gridtest::plainTextMatch(value, texts[i]))
+                << value.toStdString() << " on " << texts[i].toStdString();
+    }
+}
+
 }  // namespace
