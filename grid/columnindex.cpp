@@ -98,6 +98,7 @@ void ColumnIndex::buildFromDictionary() {
         source_.readTextIds(column_, first, std::min(kChunk, rows - first),
                             idOfRow_.data() + first);
     for (const std::uint32_t id : idOfRow_) used_[id] = 1;
+    hasUnused_ = std::find(used_.begin() + 1, used_.end(), 0) != used_.end();
     nullRows_ = size_t(std::count(idOfRow_.begin(), idOfRow_.end(), 0u));
 }
 
