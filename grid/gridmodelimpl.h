@@ -114,7 +114,7 @@ struct DataCaches {
     std::vector<std::int32_t> permutation;              // the rows in listed order
     bool permutationValid = false;
     bool permutationIsIdentity = false;  // no sort key: each row at its own place
-    std::vector<std::uint8_t> passes;  // by row
+    std::vector<std::uint8_t> passes;    // by row
     bool passesValid = false;
     int passesKeptRow = -1;  // the row in editing that passes regardless
     // The grouping ranks and the summed values (kNoValue for NULL) in listed
@@ -243,10 +243,11 @@ struct GridModel::Impl {
     void buildFiltered();
     const std::set<std::vector<std::uint32_t>>& toggledRanks();
     const std::int64_t* listedSums();  // the summed values' blocks in listed order
-    bool footerKept();
+    const std::vector<Sum>& footerOfEveryRecord();
+    bool footerInUnits() const;
     void sumFooter();
     void buildGroups();
-    void buildGroupRows(bool sumTheFooter);
+    void buildGroupRows();
     int openGroup(int level, int parent, std::uint32_t rank, int begin);
     void listRows();
     void listGroup(int group, int& row, int& position);
@@ -273,7 +274,7 @@ struct GridModel::Impl {
     // The sums of a group, one per group item.
     const std::vector<Sum>& groupSumsOf(int group);
     void addSums(Sum* sums, const std::vector<detail::ItemSlot>& itemSlots,
-                 const std::int64_t* values) const;
+                 const std::int64_t* values, int sign = 1) const;
     std::optional<Total> sumOf(const std::vector<SumItem>& items,
                                const std::vector<detail::ItemSlot>& itemSlots, const Sum* sums,
                                int column) const;
