@@ -113,10 +113,11 @@ void GridModel::Impl::sumFooter() {
 void GridModel::Impl::buildGroups() {
     sumFooter();
     buildGroupRows();
+    // Groups open as expandedByDefault says; only toggled ones differ.
     const std::set<std::vector<std::uint32_t>>& ranks = toggledRanks();
+    if (ranks.empty()) return;
     for (int g = 0; g < int(listing.groups.size()); ++g)
-        listing.groups[size_t(g)].expanded =
-            expandedByDefault != (!ranks.empty() && ranks.count(pathOf(g)) != 0);
+        listing.groups[size_t(g)].expanded = expandedByDefault != (ranks.count(pathOf(g)) != 0);
 }
 
 void GridModel::Impl::buildGroupRows() {
@@ -171,6 +172,7 @@ int GridModel::Impl::openGroup(int level, int parent, std::uint32_t rank, int be
     group.parent = parent;
     group.rank = rank;
     group.begin = begin;
+    group.expanded = expandedByDefault;
     if (parent < 0) {
         if (listing.lastRoot >= 0) listing.groups[size_t(listing.lastRoot)].nextSibling = added;
         if (listing.firstRoot < 0) listing.firstRoot = added;
@@ -210,6 +212,7 @@ void GridModel::Impl::listRows() {
         return;
     }
     for (Group& group : listing.groups) group.listedRow = group.footerRow = group.position = -1;
+    listing.listedGroups.reserve(listing.groups.size());
     int row = 0, position = 0;
     for (int root = listing.firstRoot; root >= 0; root = listing.groups[size_t(root)].nextSibling)
         listGroup(root, row, position);
