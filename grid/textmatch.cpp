@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
-#include "maskpattern.h"
+#include "patternscan.h"
 
 namespace grid {
 
@@ -158,38 +159,27 @@ std::size_t textHolding(const std::vector<std::size_t>& starts, std::size_t from
 
 }  // namespace
 
-// Each text is judged where it lies in the buffer. A piece between "%"s
-// that holds a run of three plain bytes or more (rarer the longer) is looked
-// for in the whole buffer at once instead (memmem), and only the texts it
-// lies in are matched.
+// A pattern is judged over the whole buffer at once (patternscan.h) where
+// it can be. Otherwise each text is judged where it lies in the buffer, or,
+// where a piece between "%"s holds a run of three plain bytes or more
+// (rarer the longer), that run is looked for in the whole buffer (memmem)
+// and only the texts it lies in are matched.
 std::vector<std::uint8_t> TextCondition::judge(const FoldedTexts& texts) const {
     if (hasPercent_ && head_.empty() && tail_.empty() && middle_.empty())
         return std::vector<std::uint8_t>(texts.count(), 1);  // "%": every text
+    if (isPattern_)
+        if (std::optional<std::vector<std::uint8_t>> scanned = scanPattern(folded_, texts))
+            return std::move(*scanned);
     const std::string_view run = longestRun(middle_);
     return run.size() >= 3 ? judgeBySearch(texts, run) : judgeEach(texts);
 }
 
-// A pattern with pieces between "%"s is looked for in short ASCII texts by
-// its masks (maskpattern.h); the rest are matched piece by piece, where the
-// pieces at a text's start and end take a compare or two.
+// Piece by piece, where the pieces at a text's start and end take a compare
+// or two.
 std::vector<std::uint8_t> TextCondition::judgeEach(const FoldedTexts& texts) const {
     const std::size_t count = texts.count();
     std::vector<std::uint8_t> verdicts(count);
-    const char* const bytes = texts.bytes.data();
-    const MaskPattern masked(isPattern_ ? std::string_view(folded_) : std::string_view());
-    const bool byMasks = !middle_.empty() && masked.usable();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t start = texts.starts[i];
-        const std::size_t size = texts.starts[i + 1] - 1 - start;
-        if (byMasks && start + MaskPattern::readBytes(size) <= texts.bytes.size()) {
-            const MaskPattern::Verdict verdict = masked.judge(bytes + start, size);
-            if (verdict != MaskPattern::Verdict::Unknown) {
-                verdicts[i] = verdict == MaskPattern::Verdict::Yes;
-                continue;
-            }
-        }
-        verdicts[i] = matches({bytes + start, size});
-    }
+    for (std::size_t i = 0; i < count; ++i) verdicts[i] = matches(texts.text(i));
     return verdicts;
 }
 

@@ -28,9 +28,9 @@ bool isPattern(const QString& value);
 
 // A column's distinct texts folded, each after a NUL, with one NUL at the
 // end: text i is bytes[starts[i], starts[i + 1] - 1). A filter-row value
-// is then found in all of them by one search of the buffer (memmem), which
-// no NUL lets run from one text into the next, and mapped back to the
-// texts it lies in.
+// is then judged on all of them by one pass over the buffer (patternscan.h,
+// or memmem), which no NUL lets run from one text into the next, and mapped
+// back to the texts.
 struct FoldedTexts {
     std::string bytes;
     std::vector<std::size_t> starts;
