@@ -240,10 +240,12 @@ struct Keyed {
 std::vector<std::uint64_t> sortedByVaryingBits(const std::vector<Keyed>& keyed,
                                                std::uint64_t varyingHigh, std::uint32_t varyingLow,
                                                int& placeBits) {
+    // Each varying byte's bits, gathered and moved to their place in the
+    // word by a table, so that the bytes are looked up independently.
     struct Part {
         int shift;  // of its byte in the 96 bits, high word first
-        std::array<std::uint8_t, 256> bits;
         int width;
+        std::array<std::uint64_t, 256> bits;
     };
     std::vector<Part> parts;
     int keyBits = 0;
@@ -252,29 +254,30 @@ std::vector<std::uint64_t> sortedByVaryingBits(const std::vector<Keyed>& keyed,
         const std::uint8_t mask =
             at < 8 ? std::uint8_t(varyingHigh >> (shift - 32)) : std::uint8_t(varyingLow >> shift);
         if (mask == 0) continue;
-        Part part{shift, {}, std::popcount(mask)};
+        parts.push_back({shift, std::popcount(mask), {}});
         for (int value = 0; value < 256; ++value)
             for (int bit = 7; bit >= 0; --bit)
                 if ((mask >> bit) & 1)
-                    part.bits[size_t(value)] =
-                        std::uint8_t(part.bits[size_t(value)] << 1 | ((value >> bit) & 1));
-        parts.push_back(part);
-        keyBits += part.width;
+                    parts.back().bits[size_t(value)] =
+                        parts.back().bits[size_t(value)] << 1 | ((value >> bit) & 1);
+        keyBits += parts.back().width;
     }
     const auto byId = [](const Keyed& a, const Keyed& b) { return a.id < b.id; };
     placeBits =
         std::max(1, int(std::bit_width(std::max_element(keyed.begin(), keyed.end(), byId)->id)));
     if (keyBits + placeBits > 64) return {};
+    int below = placeBits + keyBits;
+    for (Part& part : parts) {
+        below -= part.width;
+        for (std::uint64_t& bits : part.bits) bits <<= below;
+    }
     std::vector<std::uint64_t> words(keyed.size());
     for (size_t i = 0; i < keyed.size(); ++i) {
-        std::uint64_t word = 0;
-        for (const Part& part : parts) {
-            const std::uint8_t byte = part.shift >= 32
-                                          ? std::uint8_t(keyed[i].high >> (part.shift - 32))
-                                          : std::uint8_t(keyed[i].low >> part.shift);
-            word = word << part.width | part.bits[byte];
-        }
-        words[i] = word << placeBits | keyed[i].id;
+        std::uint64_t word = keyed[i].id;
+        for (const Part& part : parts)
+            word |= part.bits[part.shift >= 32 ? std::uint8_t(keyed[i].high >> (part.shift - 32))
+                                               : std::uint8_t(keyed[i].low >> part.shift)];
+        words[i] = word;
     }
     sortByBits(words, placeBits, placeBits + keyBits, itself);
     return words;

@@ -188,7 +188,9 @@ int GridModel::Impl::openGroup(int level, int parent, std::uint32_t rank, int be
 }
 
 // Each listed group takes its group row, then its records or its subgroups
-// when expanded, then its footer; a footer takes no counting position.
+// when expanded, then its footer; a footer takes no counting position. The
+// subgroups of a collapsed group (they follow it in the groups) are not
+// listed.
 void GridModel::Impl::listGroup(int g, int& row, int& position) {
     Group& group = listing.groups[size_t(g)];
     listing.listedGroups.push_back(g);
@@ -201,6 +203,11 @@ void GridModel::Impl::listGroup(int g, int& row, int& position) {
         for (int child = group.firstChild; child >= 0;
              child = listing.groups[size_t(child)].nextSibling)
             listGroup(child, row, position);
+    } else {
+        for (size_t below = size_t(g) + 1;
+             below < listing.groups.size() && listing.groups[below].level > group.level; ++below)
+            listing.groups[below].listedRow = listing.groups[below].footerRow =
+                listing.groups[below].position = -1;
     }
     group.footerRow = row++;
 }
@@ -211,7 +218,6 @@ void GridModel::Impl::listRows() {
         listing.rowCount = int(listing.filtered.size());
         return;
     }
-    for (Group& group : listing.groups) group.listedRow = group.footerRow = group.position = -1;
     listing.listedGroups.reserve(listing.groups.size());
     int row = 0, position = 0;
     for (int root = listing.firstRoot; root >= 0; root = listing.groups[size_t(root)].nextSibling)
