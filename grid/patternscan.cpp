@@ -3,8 +3,6 @@
 #include <bit>
 #include <string>
 
-#include "textmatch.h"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -93,14 +91,13 @@ bool isAscii(std::string_view bytes) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> scanPattern(std::string_view pattern,
-                                                     const FoldedTexts& texts) {
+                                                     std::string_view bytes, std::size_t count) {
     const std::vector<Piece> pieces = piecesOf(pattern);
     for (const Piece& piece : pieces)
         if (piece.length > kWord) return std::nullopt;
-    const std::string_view bytes = texts.bytes;
     if (pattern.find('_') != std::string_view::npos && !isAscii(bytes)) return std::nullopt;
 
-    std::vector<std::uint8_t> verdicts(texts.count(), 0);
+    std::vector<std::uint8_t> verdicts(count, 0);
     // Per piece: the room after its first end in each text, in this word and
     // the one before, and the carry of the addition that marks it.
     std::vector<std::uint64_t> room(pieces.size(), 0), roomBefore(pieces.size(), 0);
@@ -133,7 +130,7 @@ std::optional<std::vector<std::uint8_t>> scanPattern(std::string_view pattern,
         for (std::uint64_t matched = ends & nuls; matched != 0; matched &= matched - 1) {
             const std::uint64_t below = (matched & -matched) - 1;
             const std::size_t nul = nulsBefore + std::size_t(std::popcount(nuls & below));
-            if (nul > 0) verdicts[nul - 1] = 1;
+            if (nul > 0 && nul <= count) verdicts[nul - 1] = 1;
         }
         nulsBefore += std::size_t(std::popcount(nuls));
     }

@@ -14,6 +14,7 @@
 // the next NUL, marking the room left. Placing each piece first is enough
 // (textmatch.cpp says why); a text matches where its closing NUL ends the
 // last piece.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -21,12 +22,11 @@
 
 namespace grid {
 
-struct FoldedTexts;
-
-// 1 for each text the folded pattern matches, 0 for the others; nothing
-// where the scan cannot tell: "_" over texts beyond ASCII (a character may
-// take several bytes) or a piece longer than 64 bytes.
+// 1 for each of the count texts in bytes (each after a NUL, one NUL at the
+// end) that the folded pattern matches, 0 for the others; nothing where the
+// scan cannot tell: "_" over texts beyond ASCII (a character may take
+// several bytes) or a piece longer than 64 bytes.
 std::optional<std::vector<std::uint8_t>> scanPattern(std::string_view pattern,
-                                                     const FoldedTexts& texts);
+                                                     std::string_view bytes, std::size_t count);
 
 }  // namespace grid

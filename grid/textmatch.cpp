@@ -168,7 +168,8 @@ std::vector<std::uint8_t> TextCondition::judge(const FoldedTexts& texts) const {
     if (hasPercent_ && head_.empty() && tail_.empty() && middle_.empty())
         return std::vector<std::uint8_t>(texts.count(), 1);  // "%": every text
     if (isPattern_)
-        if (std::optional<std::vector<std::uint8_t>> scanned = scanPattern(folded_, texts))
+        if (std::optional<std::vector<std::uint8_t>> scanned =
+                scanPattern(folded_, texts.bytes, texts.count()))
             return std::move(*scanned);
     const std::string_view run = longestRun(middle_);
     return run.size() >= 3 ? judgeBySearch(texts, run) : judgeEach(texts);
