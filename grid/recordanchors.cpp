@@ -173,8 +173,7 @@ int GridModel::Impl::find(const FocusAnchor& anchor) const {
     for (const std::int32_t g : listing.listedGroups) {
         const Group& group = listing.groups[size_t(g)];
         if (int(anchor.path.size()) == group.level + 1 &&
-            sameValue(valueOfGroup(g), anchor.path.back()) &&
-            samePath(valuePathOf(g), anchor.path))
+            sameValue(valueOfGroup(g), anchor.path.back()) && samePath(valuePathOf(g), anchor.path))
             return anchor.kind == RowKind::Group ? group.listedRow : group.footerRow;
     }
     return -1;
