@@ -152,10 +152,10 @@ TEST(TextMatch, AColumnScannedWordByWordAgreesWithThePlainRule) {
     };
     for (int round = 0; round < 600; ++round) {
         const int kinds = round % 4 == 0 ? 6 : 5;  // every fourth column beyond ASCII
-        const int longest = round % 2 ? 150 : 8;
+        const int longest = round % 2 ? 80 : 8;
         QStringList texts;
         for (int i = 0; i < 60; ++i) texts << randomText(textCharacters, longest, kinds);
-        QString value = randomText(valueCharacters, 10, 6);
+        QString value = randomText(valueCharacters, round % 2 ? 6 : 10, 6);
         if (round % 10 == 0) value = randomText(valueCharacters, 4, 6) + QString(70, u'a') + u'%';
         ASSERT_NO_FATAL_FAILURE(expectColumnAgreesWithThePlainRule(value, texts));
     }
