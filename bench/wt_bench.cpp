@@ -101,24 +101,37 @@ struct Step {
     std::function<void()> run;
 };
 
+// The processor time of this thread: on a loaded machine it tells the
+// grid's own work from the wait for a core.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // Steps timed one by one, repeated; reset (untimed) brings the grid back to
 // where the first step starts. records: rows passing after each step.
+// runs: the wall clock of each step; cpuRuns: its processor time.
 QJsonObject timeSteps(const std::vector<Step>& steps, const std::function<void()>& reset, int runs,
                       const grid::GridModel& model) {
-    QJsonArray names, records, timings;
+    QJsonArray names, records, timings, cpuTimings;
     for (const Step& step : steps) names.append(step.name);
     for (int run = 0; run <= runs; ++run) {
-        QJsonArray seconds;
+        QJsonArray seconds, cpuSeconds;
         for (const Step& step : steps) {
+            const double cpuStart = threadSeconds();
             seconds.append(secondsOf(step.run));
+            cpuSeconds.append(threadSeconds() - cpuStart);
             if (run == 0) records.append(model.recordCount());
         }
         timings.append(seconds);
+        cpuTimings.append(cpuSeconds);
         reset();
     }
     return {{QStringLiteral("steps"), names},
             {QStringLiteral("records"), records},
-            {QStringLiteral("runs"), timings}};
+            {QStringLiteral("runs"), timings},
+            {QStringLiteral("cpuRuns"), cpuTimings}};
 }
 
 // afterEach: what else a keystroke waits for, such as a chart's repaint.

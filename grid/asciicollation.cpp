@@ -3,7 +3,9 @@
 #include <QCollator>
 #include <QStringList>
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -97,10 +99,12 @@ void AsciiCollation::prefix(std::string_view text, std::uint64_t& high, std::uin
     const size_t length = std::min<size_t>(text.size(), 16);
     for (size_t i = 0; i < length; ++i) bytes[i] = primary_[size_t(text[i])];
     if (length < 16) bytes[length] = kLevelEnd;
-    high = low = 0;
-    for (int i = 0; i < 8; ++i) {
-        high = high << 8 | bytes[i];
-        low = low << 8 | bytes[8 + i];
+    // Read as two big-endian words: the first byte the most significant.
+    std::memcpy(&high, bytes, 8);
+    std::memcpy(&low, bytes + 8, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        high = __builtin_bswap64(high);
+        low = __builtin_bswap64(low);
     }
 }
 

@@ -22,10 +22,12 @@ class AsciiCollation {
     static const AsciiCollation* of(const QLocale& locale);
 
     // Only printable ASCII (a text with other bytes is ranked by ICU).
+    // Without a branch per byte, so that a column's whole buffer of texts is
+    // checked at once.
     static bool covers(std::string_view text) {
-        for (const char c : text)
-            if (c < 0x20 || c > 0x7E) return false;
-        return true;
+        bool outside = false;
+        for (const char c : text) outside |= std::uint8_t(c - 0x20) > 0x5E;
+        return !outside;
     }
     // Two big-endian words that order texts as their keys do, where they
     // differ; texts with equal words are ordered by compare().

@@ -69,9 +69,9 @@ std::vector<QString> GridModel::widestSumCandidates(int column) const {
     std::vector<QString> texts{footerSumText(column)};
     if (!hasGroupSumUnder(column)) return texts;  // a million rows, none a group footer
     std::optional<Total> low, high;
-    for (int listed = 0; listed < rowCount(); ++listed) {
-        if (row(listed).kind != RowKind::GroupFooter) continue;
-        const std::optional<Total> sum = groupTotal(listed, column);
+    for (const std::int32_t group : d_->listing.listedGroups) {
+        const std::optional<Total> sum =
+            groupTotal(d_->listing.groups[size_t(group)].footerRow, column);
         if (!sum) continue;
         if (!low || sum->approximate < low->approximate) low = sum;
         if (!high || sum->approximate > high->approximate) high = sum;

@@ -42,31 +42,55 @@ struct KeyedRow {
     int row;
 };
 
-// By key, eleven bits at a time from the lowest, each a stable counting
-// sort over the keys' distance from the least: amounts in cents span two or
-// three digits, days one or two; 2,048 counters stay in the first cache. A
-// comparison sort of a million values took 80 ms.
-void sortByKey(std::vector<KeyedRow>& entries) {
+// Items by the bits from..to of their words, eleven bits at a time from the
+// lowest, each a stable counting sort: 2,048 counters stay in the first
+// cache.
+template <typename Item, typename Word>
+void sortByBits(std::vector<Item>& items, int from, int to, Word word) {
+    constexpr int kWidest = 11;
+    const int passes = (to - from + kWidest - 1) / kWidest;
+    if (passes == 0) return;
+    const int digit = (to - from + passes - 1) / passes;
+    const std::uint64_t digitMask = (std::uint64_t(1) << digit) - 1;
+    std::vector<Item> sorted(items.size());
+    std::vector<size_t> start((size_t(1) << digit) + 1);
+    for (int shift = from; shift < to; shift += digit) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const Item& item : items) ++start[((word(item) >> shift) & digitMask) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (const Item& item : items) sorted[start[(word(item) >> shift) & digitMask]++] = item;
+        items.swap(sorted);
+    }
+}
+
+std::uint64_t itself(std::uint64_t word) { return word; }
+
+// By key: each key's distance from the least, with its row below it in one
+// word where both fit (amounts in cents span two or three digits, days one
+// or two), radix sorted; a comparison sort of a million values took 80 ms.
+// Entries come in the order of their rows, which equal keys keep; each is
+// handed to visit(key, row) in order.
+template <typename Visit>
+void visitByKey(std::vector<KeyedRow>& entries, Visit visit) {
     if (entries.empty()) return;
-    constexpr int digitBits = 11;
-    constexpr std::uint64_t digitMask = (std::uint64_t(1) << digitBits) - 1;
     const auto [least, most] =
         std::minmax_element(entries.begin(), entries.end(),
                             [](const KeyedRow& a, const KeyedRow& b) { return a.key < b.key; });
     const std::uint64_t base = least->key;
-    const int bits = std::bit_width(most->key - base);
-    for (KeyedRow& entry : entries) entry.key -= base;
-    std::vector<KeyedRow> sorted(entries.size());
-    std::vector<size_t> start(size_t(digitMask) + 2);
-    for (int shift = 0; shift < bits; shift += digitBits) {
-        std::fill(start.begin(), start.end(), 0);
-        for (const KeyedRow& entry : entries) ++start[((entry.key >> shift) & digitMask) + 1];
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        for (const KeyedRow& entry : entries)
-            sorted[start[(entry.key >> shift) & digitMask]++] = entry;
-        entries.swap(sorted);
+    const int keyBits = std::bit_width(most->key - base);
+    const int rowBits = std::max(1, int(std::bit_width(std::uint32_t(entries.back().row))));
+    if (keyBits + rowBits > 64) {
+        for (KeyedRow& entry : entries) entry.key -= base;
+        sortByBits(entries, 0, keyBits, [](const KeyedRow& entry) { return entry.key; });
+        for (const KeyedRow& entry : entries) visit(entry.key + base, entry.row);
+        return;
     }
-    for (KeyedRow& entry : entries) entry.key += base;
+    std::vector<std::uint64_t> words(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        words[i] = (entries[i].key - base) << rowBits | std::uint32_t(entries[i].row);
+    sortByBits(words, rowBits, rowBits + keyBits, itself);
+    const std::uint64_t rowMask = (std::uint64_t(1) << rowBits) - 1;
+    for (const std::uint64_t word : words) visit((word >> rowBits) + base, int(word & rowMask));
 }
 
 }  // namespace
@@ -98,6 +122,7 @@ void ColumnIndex::buildFromDictionary() {
         source_.readTextIds(column_, first, std::min(kChunk, rows - first),
                             idOfRow_.data() + first);
     for (const std::uint32_t id : idOfRow_) used_[id] = 1;
+    hasUnused_ = std::find(used_.begin() + 1, used_.end(), 0) != used_.end();
     nullRows_ = size_t(std::count(idOfRow_.begin(), idOfRow_.end(), 0u));
 }
 
@@ -148,19 +173,21 @@ void ColumnIndex::buildKeyed() {
         }
     }
     nullRows_ = size_t(rows) - entries.size();
-    sortByKey(entries);
     numbers_.assign(1, 0.0);
     integers_.assign(1, 0);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (i == 0 || entries[i].key != entries[i - 1].key) {
+    std::uint64_t previous = 0;
+    bool first = true;
+    visitByKey(entries, [&](std::uint64_t key, int row) {
+        if (first || key != previous) {
             if (isFloat)
-                numbers_.push_back(numberOfKey(entries[i].key));
+                numbers_.push_back(numberOfKey(key));
             else
-                integers_.push_back(integerOfKey(entries[i].key));
+                integers_.push_back(integerOfKey(key));
         }
-        idOfRow_[size_t(entries[i].row)] =
-            std::uint32_t(isFloat ? numbers_.size() - 1 : integers_.size() - 1);
-    }
+        first = false;
+        previous = key;
+        idOfRow_[size_t(row)] = std::uint32_t(isFloat ? numbers_.size() - 1 : integers_.size() - 1);
+    });
     idCount_ = std::uint32_t(isFloat ? numbers_.size() : integers_.size());
     rankOfId_.resize(idCount_);
     std::iota(rankOfId_.begin(), rankOfId_.end(), 0u);
@@ -208,15 +235,17 @@ struct Keyed {
 };
 
 // The bits in which the prefixes differ gathered into one word, with the
-// entry's place below them, radix sorted eleven bits at a time: a million
+// entry's id below them, radix sorted eleven bits at a time: a million
 // document numbers differ in some 35 bits. Empty when they do not fit.
 std::vector<std::uint64_t> sortedByVaryingBits(const std::vector<Keyed>& keyed,
                                                std::uint64_t varyingHigh, std::uint32_t varyingLow,
                                                int& placeBits) {
+    // Each varying byte's bits, gathered and moved to their place in the
+    // word by a table, so that the bytes are looked up independently.
     struct Part {
         int shift;  // of its byte in the 96 bits, high word first
-        std::array<std::uint8_t, 256> bits;
         int width;
+        std::array<std::uint64_t, 256> bits;
     };
     std::vector<Part> parts;
     int keyBits = 0;
@@ -225,38 +254,32 @@ std::vector<std::uint64_t> sortedByVaryingBits(const std::vector<Keyed>& keyed,
         const std::uint8_t mask =
             at < 8 ? std::uint8_t(varyingHigh >> (shift - 32)) : std::uint8_t(varyingLow >> shift);
         if (mask == 0) continue;
-        Part part{shift, {}, std::popcount(mask)};
+        parts.push_back({shift, std::popcount(mask), {}});
         for (int value = 0; value < 256; ++value)
             for (int bit = 7; bit >= 0; --bit)
                 if ((mask >> bit) & 1)
-                    part.bits[size_t(value)] =
-                        std::uint8_t(part.bits[size_t(value)] << 1 | ((value >> bit) & 1));
-        parts.push_back(part);
-        keyBits += part.width;
+                    parts.back().bits[size_t(value)] =
+                        parts.back().bits[size_t(value)] << 1 | ((value >> bit) & 1);
+        keyBits += parts.back().width;
     }
-    placeBits = std::max(1, int(std::bit_width(keyed.size())));
+    const auto byId = [](const Keyed& a, const Keyed& b) { return a.id < b.id; };
+    placeBits =
+        std::max(1, int(std::bit_width(std::max_element(keyed.begin(), keyed.end(), byId)->id)));
     if (keyBits + placeBits > 64) return {};
-    std::vector<std::uint64_t> words(keyed.size()), sorted(keyed.size());
+    int below = placeBits + keyBits;
+    for (Part& part : parts) {
+        below -= part.width;
+        for (std::uint64_t& bits : part.bits) bits <<= below;
+    }
+    std::vector<std::uint64_t> words(keyed.size());
     for (size_t i = 0; i < keyed.size(); ++i) {
-        std::uint64_t word = 0;
-        for (const Part& part : parts) {
-            const std::uint8_t byte = part.shift >= 32
-                                          ? std::uint8_t(keyed[i].high >> (part.shift - 32))
-                                          : std::uint8_t(keyed[i].low >> part.shift);
-            word = word << part.width | part.bits[byte];
-        }
-        words[i] = word << placeBits | i;
+        std::uint64_t word = keyed[i].id;
+        for (const Part& part : parts)
+            word |= part.bits[part.shift >= 32 ? std::uint8_t(keyed[i].high >> (part.shift - 32))
+                                               : std::uint8_t(keyed[i].low >> part.shift)];
+        words[i] = word;
     }
-    constexpr int kDigit = 11;
-    constexpr std::uint64_t kDigitMask = (1u << kDigit) - 1;
-    std::vector<size_t> start((size_t(1) << kDigit) + 1);
-    for (int shift = placeBits; shift < placeBits + keyBits; shift += kDigit) {
-        std::fill(start.begin(), start.end(), 0);
-        for (std::uint64_t word : words) ++start[((word >> shift) & kDigitMask) + 1];
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        for (std::uint64_t word : words) sorted[start[(word >> shift) & kDigitMask]++] = word;
-        words.swap(sorted);
-    }
+    sortByBits(words, placeBits, placeBits + keyBits, itself);
     return words;
 }
 
@@ -304,7 +327,7 @@ void ColumnIndex::sortAscii(std::vector<std::uint32_t>& ids,
     if (!words.empty()) {
         const std::uint64_t place = (std::uint64_t(1) << placeBits) - 1;
         for (size_t i = 0; i < words.size(); ++i) {
-            ids[i] = keyed[words[i] & place].id;
+            ids[i] = std::uint32_t(words[i] & place);
             samePrefixAsBefore[i] = i > 0 && (words[i] >> placeBits) == (words[i - 1] >> placeBits);
         }
     } else {
@@ -369,9 +392,13 @@ void ColumnIndex::rankTexts(const QLocale& locale, StepProgress* progress) {
     const AsciiCollation* ascii = AsciiCollation::of(locale);
     std::vector<std::uint32_t> plain, others;
     std::string scratch;
+    const bool allCovered = ascii && arena_.bytes && idCount_ > 1 &&
+                            AsciiCollation::covers({arena_.bytes + arena_.offsets[1],
+                                                    arena_.offsets[idCount_] - arena_.offsets[1]});
     for (std::uint32_t id = 1; id < idCount_; ++id) {
         if (!isUsed(id)) continue;
-        (ascii && AsciiCollation::covers(utf8(id, scratch)) ? plain : others).push_back(id);
+        const bool covered = allCovered || (ascii && AsciiCollation::covers(utf8(id, scratch)));
+        (covered ? plain : others).push_back(id);
     }
     if (!plain.empty()) sortAscii(plain, *ascii);
     if (!others.empty()) sortByCollator(others, locale, progress);

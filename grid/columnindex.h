@@ -30,6 +30,7 @@ class ColumnIndex {
     std::uint32_t idCount() const { return idCount_; }
     // Ids that some row holds (a dictionary may keep texts no row uses).
     bool isUsed(std::uint32_t id) const { return used_.empty() || used_[id] != 0; }
+    bool hasUnused() const { return hasUnused_; }
 
     // Text columns: an id's text; a dictionary's texts are made on first use.
     const QString& text(std::uint32_t id) const;
@@ -84,6 +85,7 @@ class ColumnIndex {
     std::vector<std::uint32_t> idOfRow_;
     std::uint32_t idCount_ = 1;
     std::vector<std::uint8_t> used_;
+    bool hasUnused_ = false;
     mutable std::vector<QString> texts_;  // a dictionary's: empty until first asked
     std::vector<double> numbers_;
     std::vector<qint64> integers_;

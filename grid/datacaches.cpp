@@ -63,6 +63,7 @@ void GridModel::Impl::ensurePermutation() {
     sortRanks();
     caches.sortedSumsValid = false;
     caches.permutationValid = true;
+    caches.permutationIsIdentity = keys.empty();
 }
 
 void GridModel::Impl::sortRanks() {
@@ -207,7 +208,8 @@ void GridModel::Impl::ensurePasses() {
         ColumnIndex& ix = index(column);
         auto& verdict = caches.verdicts[size_t(column)];
         if (verdict.empty()) verdict = judge(ix, filters[size_t(column)], locale);
-        for (int row = 0; row < rows; ++row) caches.passes[size_t(row)] &= verdict[ix.idOfRow(row)];
+        std::uint8_t* passes = caches.passes.data();
+        for (int row = 0; row < rows; ++row) passes[row] &= verdict[ix.idOfRow(row)];
     }
     if (kept >= 0) caches.passes[size_t(kept)] = 1;
     caches.passesKeptRow = kept;

@@ -27,9 +27,13 @@ void keepWhere(Verdicts& verdicts, const ColumnIndex& index, auto passes) {
 
 void keepNone(Verdicts& verdicts) { std::fill(verdicts.begin(), verdicts.end(), 0); }
 
+// The texts' verdicts as they are (a million of them): only NULL and the
+// texts no row holds are taken out.
 void judgeText(Verdicts& verdicts, ColumnIndex& index, const QString& value) {
-    const Verdicts matches = TextCondition(value).judge(index.folded());
-    keepWhere(verdicts, index, [&](std::uint32_t id) { return matches[id] != 0; });
+    verdicts = TextCondition(value).judge(index.folded());
+    verdicts[0] = 0;
+    for (std::uint32_t id = 1; index.hasUnused() && id < index.idCount(); ++id)
+        if (!index.isUsed(id)) verdicts[id] = 0;
 }
 
 std::optional<double> numberOfValue(const QVariant& value, const QLocale& locale) {

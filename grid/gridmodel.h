@@ -156,9 +156,9 @@ class GridModel : public QObject {
     const std::vector<SumItem>& groupSumItems() const;
     QString groupSumText(int listedRow, int column) const;
 
-    // The listed rows, top to bottom.
+    // The listed rows, top to bottom; each made when asked for.
     int rowCount() const;
-    const ListedRow& row(int listedRow) const;
+    ListedRow row(int listedRow) const;
     int levelCount() const;
     // Group rows: the grouped column, its value, and "Partner : ABC SRL".
     int groupColumn(int listedRow) const;

@@ -34,6 +34,11 @@ struct Group {
     int begin = 0;  // range of the group's records in the filtered order
     int end = 0;
     bool expanded = false;
+    // Where the listing shows it: its group row, its footer and the group
+    // row's counting position; -1 while a collapsed group above hides it.
+    int listedRow = -1;
+    int footerRow = -1;
+    int position = -1;
 };
 
 // A record, found again after the rows changed: by its row while the data is
@@ -108,7 +113,8 @@ struct DataCaches {
     std::vector<std::vector<std::uint8_t>> verdicts;    // by grid column; empty: stale
     std::vector<std::int32_t> permutation;              // the rows in listed order
     bool permutationValid = false;
-    std::vector<std::uint8_t> passes;  // by row
+    bool permutationIsIdentity = false;  // no sort key: each row at its own place
+    std::vector<std::uint8_t> passes;    // by row
     bool passesValid = false;
     int passesKeptRow = -1;  // the row in editing that passes regardless
     // The grouping ranks and the summed values (kNoValue for NULL) in listed
@@ -130,11 +136,15 @@ struct DataCaches {
     std::optional<std::set<std::vector<std::uint32_t>>> toggledRanks;
 };
 
-// The outcome of the last listing, from the caches of one generation.
+// The outcome of the last listing, from the caches of one generation. The
+// listed rows are not kept one by one: a row is made when asked for, from
+// the filtered records and the place of each listed group, so a keystroke
+// that lets a million records through, or a grouping into a million
+// groups, lists them without writing a row each.
 struct Listing {
     std::uint64_t generation = 0;
     std::vector<std::int32_t> filtered;  // positions in the permutation that pass
-    std::vector<Group> groups;
+    std::vector<Group> groups;           // in listed order, each before its subgroups
     int firstRoot = -1;
     int lastRoot = -1;
     std::vector<Sum> footer;  // per footer item
@@ -142,9 +152,8 @@ struct Listing {
     // row cost nothing until shown); those of larger groups are kept.
     std::unordered_map<int, std::vector<Sum>> groupSums;
     std::vector<Sum> scratchSums;
-    std::vector<ListedRow> rows;
-    std::vector<std::int32_t> recordOfRow;
-    int nextPosition = 0;
+    std::vector<std::int32_t> listedGroups;  // the groups whose rows are listed, in order
+    int rowCount = 0;
     int focused = -1;
 };
 
@@ -234,14 +243,20 @@ struct GridModel::Impl {
     void buildFiltered();
     const std::set<std::vector<std::uint32_t>>& toggledRanks();
     const std::int64_t* listedSums();  // the summed values' blocks in listed order
-    bool footerKept();
+    const std::vector<Sum>& footerOfEveryRecord();
+    bool footerInUnits() const;
     void sumFooter();
     void buildGroups();
-    void buildGroupRows(bool sumTheFooter);
+    void buildGroupRows();
     int openGroup(int level, int parent, std::uint32_t rank, int begin);
     void listRows();
-    void listGroup(int group);
-    void addRow(RowKind kind, int level, int dataRow, int group, int record);
+    void listGroup(int group, int& row, int& position);
+    // A listed row as the grid shows it, and the record it counts as (a
+    // group row or footer as its group's first).
+    ListedRow listedRow(int row) const;
+    int recordOfRow(int row) const;
+    int listedGroupAt(int row) const;
+    int placeInFiltered(int dataRow) const;
 
     std::vector<std::uint32_t> pathOf(int group) const;
     std::vector<QVariant> valuePathOf(int group) const;
@@ -259,7 +274,7 @@ struct GridModel::Impl {
     // The sums of a group, one per group item.
     const std::vector<Sum>& groupSumsOf(int group);
     void addSums(Sum* sums, const std::vector<detail::ItemSlot>& itemSlots,
-                 const std::int64_t* values) const;
+                 const std::int64_t* values, int sign = 1) const;
     std::optional<Total> sumOf(const std::vector<SumItem>& items,
                                const std::vector<detail::ItemSlot>& itemSlots, const Sum* sums,
                                int column) const;

@@ -371,12 +371,12 @@ QString GridModel::groupSumText(int listedRow, int column) const {
 
 int GridModel::rowCount() const {
     d_->catchUp();
-    return int(d_->listing.rows.size());
+    return d_->listing.rowCount;
 }
 
-const ListedRow& GridModel::row(int listedRow) const {
+ListedRow GridModel::row(int listedRow) const {
     d_->catchUp();
-    return d_->listing.rows[size_t(listedRow)];
+    return d_->listedRow(listedRow);
 }
 
 int GridModel::groupColumn(int listedRow) const {
@@ -452,7 +452,7 @@ int GridModel::focusedDataRow() const {
 
 int GridModel::recordIndex() const {
     const int focused = focusedRow();
-    return focused < 0 ? 0 : d_->listing.recordOfRow[size_t(focused)] + 1;
+    return focused < 0 ? 0 : d_->recordOfRow(focused) + 1;
 }
 
 QString GridModel::navigatorText() const {

@@ -159,7 +159,7 @@ int GridModel::Impl::resolve(const RecordAnchor& anchor) const {
 void GridModel::Impl::rememberFocus() {
     const int focused = listing.focused;
     if (focused < 0) return;
-    const ListedRow& row = listing.rows[size_t(focused)];
+    const ListedRow row = listedRow(focused);
     if (row.kind == RowKind::Data) {
         focusAnchor = {row.kind, recordAnchor(row.dataRow), {}};
         focusAnchor.record.editing = editStateOf(row.dataRow);
@@ -170,12 +170,11 @@ void GridModel::Impl::rememberFocus() {
 // The anchor's row in the listing, -1 when it is not listed.
 int GridModel::Impl::find(const FocusAnchor& anchor) const {
     if (anchor.kind == RowKind::Data) return listedRowOf(resolve(anchor.record));
-    for (int i = 0; i < int(listing.rows.size()); ++i) {
-        const ListedRow& row = listing.rows[size_t(i)];
-        if (row.kind == anchor.kind && int(anchor.path.size()) == row.level + 1 &&
-            sameValue(valueOfGroup(row.group), anchor.path.back()) &&
-            samePath(valuePathOf(row.group), anchor.path))
-            return i;
+    for (const std::int32_t g : listing.listedGroups) {
+        const Group& group = listing.groups[size_t(g)];
+        if (int(anchor.path.size()) == group.level + 1 &&
+            sameValue(valueOfGroup(g), anchor.path.back()) && samePath(valuePathOf(g), anchor.path))
+            return anchor.kind == RowKind::Group ? group.listedRow : group.footerRow;
     }
     return -1;
 }
@@ -185,7 +184,7 @@ int GridModel::Impl::find(const FocusAnchor& anchor) const {
 bool GridModel::Impl::placeFocus() {
     const int before = listing.focused;
     const int found = find(focusAnchor);
-    listing.focused = found >= 0 ? found : listing.rows.empty() ? -1 : 0;
+    listing.focused = found >= 0 ? found : listing.rowCount == 0 ? -1 : 0;
     if (bookmark && bookmark->generation != source.generation() && source.rowCount() > 0) {
         const int row = resolve(*bookmark);
         bookmark = row >= 0 ? std::optional(recordAnchor(row)) : std::nullopt;

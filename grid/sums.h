@@ -28,21 +28,14 @@ struct Total {
 };
 
 // One running sum; the column it adds decides whether it takes units or
-// doubles, and reads it back so.
+// doubles, and reads it back so. Units can be taken back out exactly, so a
+// sum over all but a few rows is the sum of all less those few.
 class Sum {
   public:
-    void addUnits(qint64 units) {
-        flags_ |= kAny;
-        if (wt::units::isFinite(units)) {
-            units_ += units;
-        } else {
-            flags_ |= units == wt::units::kNaN        ? kNaN
-                      : units == wt::units::kInfinity ? kInfinity
-                                                      : kMinusInfinity;
-        }
-    }
+    void addUnits(qint64 units) { countUnits(units, 1); }
+    void subtractUnits(qint64 units) { countUnits(units, -1); }
     void addFloat(double value) {
-        flags_ |= kAny;
+        ++values_;
         const double total = float_.sum + value;
         float_.compensation += std::fabs(float_.sum) >= std::fabs(value)
                                    ? (float_.sum - total) + value
@@ -51,7 +44,7 @@ class Sum {
     }
     // No value when nothing was added: a sum over no rows is empty.
     std::optional<Total> total(bool exact, int scale) const {
-        if (!(flags_ & kAny)) return std::nullopt;
+        if (values_ == 0) return std::nullopt;
         Total result;
         result.exact = exact;
         result.scale = scale;
@@ -67,13 +60,22 @@ class Sum {
     }
 
   private:
-    enum : std::uint8_t { kAny = 1, kNaN = 2, kInfinity = 4, kMinusInfinity = 8 };
+    // NaN and the infinities are counted, so that taking one back out
+    // leaves the sum as if it had never been added.
+    void countUnits(qint64 units, int sign) {
+        values_ += sign;
+        if (wt::units::isFinite(units))
+            units_ += sign * units;
+        else
+            (units == wt::units::kNaN        ? nans_
+             : units == wt::units::kInfinity ? infinities_
+                                             : minusInfinities_) += sign;
+    }
     Total::Kind kindOf(double approximate) const {
-        const bool both = (flags_ & kInfinity) && (flags_ & kMinusInfinity);
-        if ((flags_ & kNaN) || both || std::isnan(approximate)) return Total::Kind::NaN;
-        if ((flags_ & kInfinity) || approximate == HUGE_VAL) return Total::Kind::Infinity;
-        if ((flags_ & kMinusInfinity) || approximate == -HUGE_VAL)
-            return Total::Kind::MinusInfinity;
+        if (nans_ > 0 || (infinities_ > 0 && minusInfinities_ > 0) || std::isnan(approximate))
+            return Total::Kind::NaN;
+        if (infinities_ > 0 || approximate == HUGE_VAL) return Total::Kind::Infinity;
+        if (minusInfinities_ > 0 || approximate == -HUGE_VAL) return Total::Kind::MinusInfinity;
         return Total::Kind::Number;
     }
 
@@ -84,7 +86,10 @@ class Sum {
             double compensation;
         } float_;
     };
-    std::uint8_t flags_ = 0;
+    std::int32_t values_ = 0;
+    std::int32_t nans_ = 0;
+    std::int32_t infinities_ = 0;
+    std::int32_t minusInfinities_ = 0;
 };
 
 }  // namespace grid

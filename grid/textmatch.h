@@ -28,9 +28,9 @@ bool isPattern(const QString& value);
 
 // A column's distinct texts folded, each after a NUL, with one NUL at the
 // end: text i is bytes[starts[i], starts[i + 1] - 1). A filter-row value
-// is then found in all of them by one search of the buffer (memmem), which
-// no NUL lets run from one text into the next, and mapped back to the
-// texts it lies in.
+// is then judged on all of them by one pass over the buffer (patternscan.h,
+// or memmem), which no NUL lets run from one text into the next, and mapped
+// back to the texts.
 struct FoldedTexts {
     std::string bytes;
     std::vector<std::size_t> starts;
@@ -53,9 +53,18 @@ class TextCondition {
 
   private:
     bool matchesPattern(std::string_view foldedText) const;
+    std::vector<std::uint8_t> judgeEach(const FoldedTexts& texts) const;
+    std::vector<std::uint8_t> judgeBySearch(const FoldedTexts& texts, std::string_view run) const;
 
     std::string folded_;
     bool isPattern_;
+    // The value cut at its "%"s: the piece before the first (the whole
+    // value when it has none), the piece after the last, and the pieces
+    // between that are not empty; in a piece "_" stands for one character.
+    bool hasPercent_;
+    std::string head_;
+    std::string tail_;
+    std::vector<std::string> middle_;
 };
 
 }  // namespace grid

@@ -108,7 +108,21 @@ TEST(Sum, OfExactUnitsShowsWhatTheyComeTo) {
         for (qint64 units : c.units) sum.addUnits(units);
         EXPECT_EQ(grid::formatSum(*sum.total(true, c.scale), usLocale()).toStdString(), c.expected)
             << c.units.front() << " ... (" << c.units.size() << " values)";
+        // The footer of a filter that leaves out a few records takes them
+        // out of the sum of all: NaN and the infinities taken out too.
+        for (qint64 leftOut : {kNaN, kInfinity, kMinusInfinity, largest, qint64(-1)}) {
+            grid::Sum taken = sum;
+            taken.addUnits(leftOut);
+            taken.subtractUnits(leftOut);
+            EXPECT_EQ(grid::formatSum(*taken.total(true, c.scale), usLocale()).toStdString(),
+                      c.expected)
+                << c.units.front() << " ... with " << leftOut << " taken out";
+        }
     }
+    grid::Sum none;
+    none.addUnits(kNaN);
+    none.subtractUnits(kNaN);
+    EXPECT_FALSE(none.total(true, 2).has_value()) << "all taken out: no sum";
 }
 
 // Two partners in two currencies, one value missing.

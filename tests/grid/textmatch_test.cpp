@@ -96,6 +96,27 @@ TEST(TextMatch, AgreesWithThePlainRuleOnRandomTexts) {
     }
 }
 
+// A column's texts folded into one buffer, as a column index keeps them.
+grid::FoldedTexts foldedColumn(const QStringList& texts) {
+    grid::FoldedTexts folded;
+    for (const QString& text : texts) {
+        folded.bytes += '\0';
+        folded.starts.push_back(folded.bytes.size());
+        grid::appendFoldedUtf8(text.toStdString(), folded.bytes);
+    }
+    folded.bytes += '\0';
+    folded.starts.push_back(folded.bytes.size());
+    return folded;
+}
+
+void expectColumnAgreesWithThePlainRule(const QString& value, const QStringList& texts) {
+    const std::vector<std::uint8_t> verdicts =
+        grid::TextCondition(value).judge(foldedColumn(texts));
+    for (int i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(verdicts[size_t(i)] != 0, gridtest::plainTextMatch(value, texts[i]))
+            << value.toStdString() << " on " << texts[i].toStdString();
+}
+
 // The whole column at once: one search of the folded texts in their buffer,
 // each value's anchors and runs against every text, as the plain rule says
 // text by text; many texts, so that runs cross what would be text borders.
@@ -110,20 +131,33 @@ TEST(TextMatch, AColumnJudgedInOneSearchAgreesWithThePlainRule) {
     };
     for (int round = 0; round < 300; ++round) {
         QStringList texts;
-        grid::FoldedTexts folded;
-        for (int i = 0; i < 40; ++i) {
-            texts << randomText(4);
-            folded.bytes += '\0';
-            folded.starts.push_back(folded.bytes.size());
-            grid::appendFoldedUtf8(texts.last().toStdString(), folded.bytes);
-        }
-        folded.bytes += '\0';
-        folded.starts.push_back(folded.bytes.size());
-        const QString value = randomText(4);
-        const std::vector<std::uint8_t> verdicts = grid::TextCondition(value).judge(folded);
-        for (int i = 0; i < texts.size(); ++i)
-            ASSERT_EQ(verdicts[size_t(i)] != 0, gridtest::plainTextMatch(value, texts[i]))
-                << value.toStdString() << " on " << texts[i].toStdString();
+        for (int i = 0; i < 40; ++i) texts << randomText(4);
+        ASSERT_NO_FATAL_FAILURE(expectColumnAgreesWithThePlainRule(randomText(4), texts));
+    }
+}
+
+// The buffer scanned 64 bytes at a time: short texts and texts longer than
+// a scan's word, so that texts and pieces cross words; ASCII columns and
+// columns with a character beyond it (where "_" is judged text by text);
+// values of any shape, some with a piece longer than a word.
+TEST(TextMatch, AColumnScannedWordByWordAgreesWithThePlainRule) {
+    const QStringList textCharacters = {"a", "b", "1", "_", "%", "é"};
+    const QStringList valueCharacters = {"a", "b", "1", "_", "%", "%"};
+    std::mt19937 random(47);
+    const auto randomText = [&](const QStringList& characters, int longest, int kinds) {
+        QString text;
+        for (int i = int(random() % unsigned(longest + 1)); i > 0; --i)
+            text += characters[qsizetype(random() % unsigned(kinds))];
+        return text;
+    };
+    for (int round = 0; round < 600; ++round) {
+        const int kinds = round % 4 == 0 ? 6 : 5;  // every fourth column beyond ASCII
+        const int longest = round % 2 ? 80 : 8;
+        QStringList texts;
+        for (int i = 0; i < 60; ++i) texts << randomText(textCharacters, longest, kinds);
+        QString value = randomText(valueCharacters, round % 2 ? 6 : 10, 6);
+        if (round % 10 == 0) value = randomText(valueCharacters, 4, 6) + QString(70, u'a') + u'%';
+        ASSERT_NO_FATAL_FAILURE(expectColumnAgreesWithThePlainRule(value, texts));
     }
 }
 
