@@ -85,6 +85,15 @@ def load_average():
     return os.getloadavg()[0]
 
 
+def settle(longest=300):
+    """Waits, up to longest seconds, for the load of the build (or of the
+    seeding) just before to fade from the load average, which is measured over
+    a minute: a run started at once would be marked not quiet for it."""
+    deadline = time.monotonic() + longest
+    while load_average() >= QUIET_LOAD and time.monotonic() < deadline:
+        time.sleep(5)
+
+
 # Figures -------------------------------------------------------------------
 
 def figure(samples, warmups, unit="s"):
@@ -403,6 +412,7 @@ class Bench:
     # All -------------------------------------------------------------------
 
     def run_export_only(self):
+        settle()
         self.results["loadAverageAtStart"] = load_average()
         self.measure_export({"name": self.args.export_size})
         self.results["loadAverageAtEnd"] = load_average()
@@ -417,6 +427,7 @@ class Bench:
         return self.results
 
     def run(self):
+        settle()
         self.results["loadAverageAtStart"] = load_average()
         started = time.perf_counter()
         sizes_by_name = {size["name"]: size for size in self.sizes}
