@@ -324,6 +324,10 @@ class Bench:
         if env.get("DISPLAY"):
             env["QT_QPA_PLATFORM"] = "xcb"
         env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        # The session's accessibility bus says it is enabled when the user's
+        # desktop settings do (a screen reader once started sets them): the
+        # off run must not depend on them.
+        env["GSETTINGS_BACKEND"] = "memory"
         if mode == "on":
             env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         return env
