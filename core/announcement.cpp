@@ -24,14 +24,6 @@ QAccessibleInterface* announcementAccessible(const QString& className, QObject* 
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
 }
 
-void installAnnouncementAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(announcementAccessible);
-        return true;
-    }();
-    (void)installed;
-}
-
 Announcement* announcementOf(const QWidget& widget) {
     return widget.window()->findChild<Announcement*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -45,7 +37,7 @@ Announcement* announcementOf(const QWidget& widget) {
 // Each text is named when it is told, so that two told in a row are heard
 // in their order, each once.
 void announce(QWidget& widget, const QString& text) {
-    installAnnouncementAccessibility();
+    QAccessible::installFactory(announcementAccessible);  // Qt keeps a factory once
     Announcement* notification = announcementOf(widget);
     if (!notification) notification = new Announcement(widget.window());
     QTimer::singleShot(300, notification, [notification, text] {

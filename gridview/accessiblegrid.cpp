@@ -510,12 +510,7 @@ QAccessibleInterface* accessibleCurrentCell(QWidget& rows) {
     return table ? table->currentCell() : nullptr;
 }
 
-void installGridAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(gridPartAccessible);
-        return true;
-    }();
-    (void)installed;
-}
+// Qt keeps a factory once, however often it is installed.
+void installGridAccessibility() { QAccessible::installFactory(gridPartAccessible); }
 
 }  // namespace grid

@@ -34,12 +34,7 @@ Panel::Panel(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
 }
 
-void installWindowAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(windowPartAccessible);
-        return true;
-    }();
-    (void)installed;
-}
+// Qt keeps a factory once, however often it is installed.
+void installWindowAccessibility() { QAccessible::installFactory(windowPartAccessible); }
 
 }  // namespace wt

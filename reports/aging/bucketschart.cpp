@@ -337,9 +337,7 @@ QAccessibleInterface* chartAccessibleFactory(const QString& className, QObject* 
 
 }  // namespace
 
-void installBucketsChartAccessibility() {
-    static const bool installed = (QAccessible::installFactory(chartAccessibleFactory), true);
-    (void)installed;
-}
+// Qt keeps a factory once, however often it is installed.
+void installBucketsChartAccessibility() { QAccessible::installFactory(chartAccessibleFactory); }
 
 }  // namespace aging
