@@ -542,8 +542,10 @@ void TfAccountsPayableReceivableAging::packed(std::exception_ptr failure) {
         u"Export finished: %L1 rows written to %2"_s.arg(cxGrid1DBTableView1.recordCount())
             .arg(export_->displayPath());
     finishExport();
-    wt::announce(*this, finished);
     wt::dialogs().information(u"OK"_s);
+    // After the box: told while it is up, a reader drops the news in the
+    // flood of its closing.
+    wt::announce(*this, finished);
 }
 
 // At once, also while the workbook is packed: the packing goes on alone and
@@ -600,8 +602,8 @@ void TfAccountsPayableReceivableAging::pdfWritten(std::exception_ptr failure) {
     pdf_.reset();
     busy_->end();
     if (failure) std::rethrow_exception(failure);
-    wt::announce(*this, finished);
     wt::dialogs().information(u"OK"_s);
+    wt::announce(*this, finished);
 }
 
 // No file is left, and an older one of that name stays as it was.
